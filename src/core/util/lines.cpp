@@ -1,0 +1,107 @@
+#include "core/util/lines.h"
+
+#include "core/util/utf8.h"
+
+namespace tarsivel {
+
+LineReader::LineReader(const std::filesystem::path& file, Mode mode) : mode_(mode) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return;
+    fp_ = std::fopen(file.c_str(), "rb");
+    if (fp_) buf_.resize(1 << 20);
+}
+
+LineReader::~LineReader() {
+    if (fp_) std::fclose(fp_);
+}
+
+bool LineReader::fill() {
+    if (!fp_ || eof_) return false;
+    if (pos_ > 0 && pos_ < len_) {
+        std::copy(buf_.begin() + pos_, buf_.begin() + len_, buf_.begin());
+        len_ -= pos_;
+        pos_ = 0;
+    } else if (pos_ >= len_) {
+        pos_ = len_ = 0;
+    }
+    if (len_ == buf_.size()) buf_.resize(buf_.size() * 2);
+    std::size_t got = std::fread(buf_.data() + len_, 1, buf_.size() - len_, fp_);
+    if (got == 0) {
+        eof_ = true;
+        if (std::ferror(fp_)) failed_ = true;
+        return false;
+    }
+    len_ += got;
+    return true;
+}
+
+bool LineReader::atEnd() {
+    if (!fp_) return true;
+    if (pos_ < len_) return false;
+    return !fill();
+}
+
+bool LineReader::next(std::string& line) {
+    line.clear();
+    if (atEnd()) return false;
+    std::size_t scanFrom = pos_;
+    while (true) {
+        const char* base = buf_.data();
+        std::size_t i = scanFrom;
+        while (i < len_ && base[i] != '\n' && base[i] != '\r') ++i;
+        if (i < len_) {
+            line.assign(base + pos_, i - pos_);
+            if (base[i] == '\r') {
+                if (i + 1 < len_) {
+                    pos_ = (base[i + 1] == '\n') ? i + 2 : i + 1;
+                } else {
+                    // CR at the end of the buffer: a following LF belongs to it.
+                    std::size_t consumed = i + 1;
+                    pos_ = consumed;
+                    if (fill()) {
+                        if (buf_[pos_] == '\n') ++pos_;
+                    }
+                }
+            } else {
+                pos_ = i + 1;
+            }
+            break;
+        }
+        // No line end in the buffer: read more, keeping what we have.
+        std::size_t have = len_ - pos_;
+        if (!fill()) {
+            line.assign(buf_.data() + pos_, len_ - pos_);
+            pos_ = len_;
+            break;
+        }
+        scanFrom = pos_ + have;
+    }
+    if (mode_ == Mode::Sanitize && !utf8::isValid(line)) line = utf8::sanitize(line);
+    return true;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0, i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\n' || c == '\r') {
+            out.push_back(text.substr(start, i - start));
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < text.size()) out.push_back(text.substr(start));
+    return out;
+}
+
+bool readAllLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
+    LineReader r(file);
+    if (!r.isOpen()) return false;
+    std::string line;
+    while (r.next(line)) lines.push_back(line);
+    return !r.failed();
+}
+
+} // namespace tarsivel
