@@ -1,0 +1,62 @@
+#pragma once
+// mFiMod: file-name parts, reading chosen lines of a text file, recursive
+// deletion; and the small file helpers the rest of the core shares.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarsivel {
+
+// A list-box-like target in the core: rows of cells.
+class RowTarget {
+public:
+    virtual ~RowTarget() = default;
+    virtual int columnCount() const = 0;
+    // Adds a row at the end whose first cell is firstCell.
+    virtual void addRow(const std::string& firstCell) = 0;
+    // Sets a cell of the last row.
+    virtual void setLastRowCell(int column, const std::string& text) = 0;
+};
+
+// A simple in-memory RowTarget.
+class RowTable : public RowTarget {
+public:
+    explicit RowTable(int columns) : columns_(columns) {}
+    int columnCount() const override { return columns_; }
+    void addRow(const std::string& firstCell) override;
+    void setLastRowCell(int column, const std::string& text) override;
+    std::vector<std::vector<std::string>> rows;
+private:
+    int columns_;
+};
+
+void mFiMod_OpenThisModule();  // see the application start-up
+std::string mFiMod_GetExtension(std::string_view name);
+std::string mFiMod_GetNameWithoutExtension(std::string_view name);
+// An empty path stands for an absent file reference.
+void mFiMod_GetTextFiLinesByLineNums_ListBox(const std::filesystem::path& file,
+                                             const std::vector<int32_t>& lineNumbers,
+                                             RowTarget* target, const std::string& delimiter);
+void mFiMod_GetTextFiLinesByLineNums_StringArray(const std::filesystem::path& file,
+                                                 const std::vector<int32_t>& lineNumbers,
+                                                 std::vector<std::string>& lines);
+// Deletes a file, link or folder (depth first, never following a link).
+// Returns whether the item is gone afterwards.
+bool mFiMod_DeleteFileOrFolder(const std::filesystem::path& item);
+
+// Shared helpers.
+// The child of folder named name, found ignoring letter case: the exact name
+// first, then the first entry (in name order) equal to name ignoring case.
+// Returns folder / name when none exists.
+std::filesystem::path findChildIgnoringCase(const std::filesystem::path& folder,
+                                            std::string_view name);
+// Writes data to file through a temporary file in the same folder and a
+// rename; on failure sets error to a clear reason and leaves file untouched.
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view data,
+                         std::string& error);
+// Reads the whole file; false with a reason on failure.
+bool readWholeFile(const std::filesystem::path& file, std::string& data, std::string& error);
+
+} // namespace tarsivel
