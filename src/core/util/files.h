@@ -35,7 +35,10 @@ private:
 void mFiMod_OpenThisModule();  // see the application start-up
 std::string mFiMod_GetExtension(std::string_view name);
 std::string mFiMod_GetNameWithoutExtension(std::string_view name);
-// An empty path stands for an absent file reference.
+// An empty path stands for an absent file reference. Lines are read with
+// invalid UTF-8 shown as U+FFFD; the file is read no further than the last
+// wanted line. Throws std::runtime_error when the file exists but cannot be
+// opened or read; rows or lines added before that stay.
 void mFiMod_GetTextFiLinesByLineNums_ListBox(const std::filesystem::path& file,
                                              const std::vector<int32_t>& lineNumbers,
                                              RowTarget* target, const std::string& delimiter);

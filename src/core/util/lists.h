@@ -10,7 +10,8 @@ namespace tarsivel {
 
 void mDataMod_OpenThisModule();
 // Lines of a text file (LF, CR or CR LF); 0 when path is empty or the file
-// does not exist.
+// does not exist. Throws std::runtime_error when the file exists but cannot
+// be opened or read (for example a folder).
 int32_t mDataMod_CountTextFileLines(const std::filesystem::path& file);
 void mDataMod_ExtractDuplicateInts(std::vector<int32_t>& values, std::vector<int32_t>& duplicates);
 int32_t mDataMod_BoolToSign(bool value);

@@ -36,18 +36,25 @@ public:
     Regex& operator=(const Regex&) = delete;
 
     // Searches text from byte offset start (a character boundary). Text that is
-    // not valid UTF-8 is checked by PCRE2 and never matches. Throws RegexError
-    // on a resource-limit error.
+    // not valid UTF-8 is checked by PCRE2 and never matches (PCRE2 checks from
+    // start on, and back as far as a look-behind reaches; a search from 0
+    // checks it all). Throws RegexError on a resource-limit error.
     bool search(std::string_view text, std::size_t start, RegexMatch& m) const;
     bool matches(std::string_view text) const {
         RegexMatch m;
         return search(text, 0, m);
     }
+    // As search, for text the caller has already checked with
+    // utf8::isValid (PCRE2 then skips its own check of the text, which
+    // matters when one long text is searched from many offsets). start must
+    // be a character boundary.
+    bool searchValidated(std::string_view text, std::size_t start, RegexMatch& m) const;
 
     // PCRE2's message for a pattern that does not compile, "" when it compiles.
     static std::string compileError(std::string_view pattern, bool caseSensitive = false);
 
 private:
+    bool run(std::string_view text, std::size_t start, RegexMatch& m, bool skipUtfCheck) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
