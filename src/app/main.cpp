@@ -1,10 +1,38 @@
-#include <QApplication>
-#include <QMainWindow>
+// The program: the application object, the Qt services, the open event
+// (folders first), then the main window and the event loop.
+#include "app/application.h"
+#include "app/qtservices.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Tarsivel");
-    w.show();
+    // The HTML viewers need this before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The viewer's sandbox cannot run for the root user.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    tarsivel::ui::Tarsivel app(argc, argv);
+    tarsivel::ui::QtServices services;
+    tarsivel::ScopedServices installed(services);
+
+    try {
+        // The open event completes before the main window opens: the window
+        // reads the folders it sets.
+        app.Event_Open();
+        tarsivel::ui::MainWindow* window = tarsivel::ui::MainWindow::instance();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    } catch (const std::exception& e) {
+        tarsivel::ui::reportUnhandledException(e.what());
+    } catch (...) {
+        tarsivel::ui::reportUnhandledException(nullptr);
+    }
+    if (!tarsivel::ui::MainWindow::instance(false)) return 1;
     return app.exec();
 }

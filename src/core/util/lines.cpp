@@ -2,6 +2,8 @@
 
 #include "core/util/utf8.h"
 
+#include <cstring>
+
 namespace tarsivel {
 
 LineReader::LineReader(const std::filesystem::path& file, Mode mode) : mode_(mode) {
@@ -94,6 +96,29 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     }
     if (start < text.size()) out.push_back(text.substr(start));
     return out;
+}
+
+void lineSpans(std::string_view text, std::vector<uint64_t>& starts, std::vector<uint32_t>& lengths) {
+    starts.clear();
+    lengths.clear();
+    const char* base = text.data();
+    const std::size_t n = text.size();
+    if (std::memchr(base, '\r', n) == nullptr) {
+        // LF only: one memchr per line.
+        std::size_t start = 0;
+        while (start < n) {
+            const void* p = std::memchr(base + start, '\n', n - start);
+            std::size_t end = p ? static_cast<std::size_t>(static_cast<const char*>(p) - base) : n;
+            starts.push_back(start);
+            lengths.push_back(static_cast<uint32_t>(end - start));
+            start = end + 1;
+        }
+        return;
+    }
+    for (std::string_view line : splitLines(text)) {
+        starts.push_back(static_cast<uint64_t>(line.data() - base));
+        lengths.push_back(static_cast<uint32_t>(line.size()));
+    }
 }
 
 bool readAllLines(const std::filesystem::path& file, std::vector<std::string>& lines) {

@@ -1,6 +1,7 @@
 #pragma once
 // The one buffered line reader: a line ends at LF, CR or CR LF (also across
 // buffer boundaries); a line end at the very end adds no further line.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,10 @@ private:
 
 // Splits an in-memory text into lines by the same rule.
 std::vector<std::string_view> splitLines(std::string_view text);
+
+// The same lines as splitLines, as byte offsets and lengths (without the
+// line end); fast on large texts (the search's file indexes use it).
+void lineSpans(std::string_view text, std::vector<uint64_t>& starts, std::vector<uint32_t>& lengths);
 
 // Reads every line of a file (Sanitize mode). Returns false when the file
 // cannot be opened or read; lines then holds what was read.

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Dictionary search benchmark.
+#
+# Builds (once; kept in bench/out/search/ while the inputs are unchanged):
+#   - "Big": the dictionary of a 1,000,000-line text made by repeating the
+#     test corpora (old-french, greek and the UTF-8 japanese files), with line
+#     numbers, as the builder's benchmark makes it;
+#   - one dictionary per file of the corpora (about 40 dictionaries);
+#   - "Huge" (in a store of its own, so that "All  " does not cover it): a
+#     dictionary of 1,000,000 distinct made-up words built from source
+#     records, for lookups in a dictionary whose "FW" has a million lines.
+# Then runs bench_search, which times in-process:
+#   - exact and prefix lookups of 1,000 terms drawn from the texts, in "Big"
+#     and in "All  " (target: under 1 ms on average in "Big");
+#   - partial and pattern lookups in "All  ", each against ripgrep scanning
+#     the same "FW" files for the same pattern in the same run (target: no
+#     slower than rg);
+#   - mSrcMod_GetText and mSrcMod_GetQtxHtml for a word with about 10,000
+#     occurrences (target: quoting 10,000 lines under 200 ms).
+#
+# Usage: bench/search.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+build="${1:-$root/build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+harness="$build/bin/tarsivel-harness"
+bench="$build/bin/bench_search"
+for exe in "$harness" "$bench"; do
+    [ -x "$exe" ] || { echo "$exe not found (build the targets tarsivel-harness and bench_search)" >&2; exit 2; }
+done
+command -v rg > /dev/null || { echo "rg (ripgrep) is not installed" >&2; exit 2; }
+corpora="$root/../shared/corpora"
+out="$here/out/search"
+dics="$out/DictionaryFolder"
+groups="$out/DictionaryGroupFolder"
+mkdir -p "$out" "$groups"
+
+texts=$(ls "$corpora"/old-french/*.txt "$corpora"/greek/*.txt "$corpora"/japanese/*.txt | grep -v shift_jis)
+stamp="$out/inputs.stamp"
+fresh="$( (cat $texts | md5sum; md5sum "$harness") | md5sum | cut -d' ' -f1)"
+
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$fresh" ] || [ ! -d "$dics/Big" ]; then
+    rm -rf "$dics"; mkdir -p "$dics"
+    # The 1,000,000-line text (every corpus file ends in LF).
+    one="$out/corpus-once.txt"
+    big="$out/corpus-1m.txt"
+    cat $texts > "$one"
+    n=$(wc -l < "$one")
+    reps=$(( (1000000 + n - 1) / n ))
+    : > "$big.tmp"
+    for _ in $(seq "$reps"); do cat "$one" >> "$big.tmp"; done
+    head -n 1000000 "$big.tmp" > "$big"
+    rm -f "$big.tmp" "$one"
+    echo "building Big from $(wc -l < "$big") lines ..."
+    "$harness" make-dictionary --dictionary-folder "$dics" --name Big --line-numbers --replace yes "$big" \
+        > /dev/null 2> "$out/build-big.log"
+    for t in $texts; do
+        "$harness" make-dictionary --dictionary-folder "$dics" --line-numbers --replace yes "$t" \
+            > /dev/null 2>> "$out/build-small.log"
+    done
+    # 1,000,000 made-up words of four syllables each, all different.
+    hugeDics="$out/HugeFolder"
+    rm -rf "$hugeDics"; mkdir -p "$hugeDics"
+    awk 'BEGIN {
+        split("ba be bi bo bu ca ce ci co cu da de di do du fa fe fi fo fu ga ge gi go gu la le li lo lu ma me mi mo mu na ne ni no nu ra re ri ro ru sa se si so su", s, " ");
+        for (i = 0; i < 1000000; i++) {
+            w = s[i % 50 + 1] s[int(i / 50) % 50 + 1] s[int(i / 2500) % 50 + 1] s[int(i / 125000) % 50 + 1];
+            printf "%s__DLM1____DLM1____DLM1__%s__DLM1__entry %d__DLM1__\n", w, w, i + 1;
+        }
+    }' > "$out/huge-records.txt"
+    echo "building Huge from 1,000,000 source records ..."
+    "$harness" make-dictionary-from-records --dictionary-folder "$hugeDics" --name Huge --replace yes \
+        "$out/huge-records.txt" > /dev/null 2> "$out/build-huge.log"
+    rm -f "$out/huge-records.txt"
+    echo "$fresh" > "$stamp"
+fi
+echo "dictionaries: $(ls "$dics" | wc -l); Big: $(( $(wc -l < "$dics/Big/FW") - 1 )) FW lines, $(wc -l < "$dics/Big/qtx") text lines"
+
+"$bench" --dictionary-folder "$dics" --group-folder "$groups" --big Big \
+    --huge-folder "$out/HugeFolder" --huge Huge

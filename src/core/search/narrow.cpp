@@ -1,0 +1,77 @@
+// Narrowing: keeps the line numbers of a result block whose line of the
+// search copy "qtxS" also matches a second term.
+#include "core/search/search.h"
+#include "core/search/state.h"
+
+#include "core/util/folding.h"
+#include "core/util/regex.h"
+#include "core/util/services.h"
+
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace tarsivel {
+
+using namespace search;
+
+std::string mSrcMod_NarrowDownPattern(std::string_view term, int searchType) {
+    const std::string t = mStrMod_RemoveAccents(term);
+    switch (searchType) {
+    case kSearchIntegral: return "\\b" + t + "\\b";
+    case kSearchStart: return "\\b" + t;
+    case kSearchEnd: return t + "\\b";
+    default: return t;
+    }
+}
+
+std::string mSrcMod_NarrowDownPatternError(std::string_view term, int searchType) {
+    return Regex::compileError(mSrcMod_NarrowDownPattern(term, searchType));
+}
+
+bool mSrcMod_NarrowDown(SearchState& state, const SearchFolders& folders, const std::string& dicName,
+                        std::vector<int32_t>& lineNumbers, const std::string& term, int searchType) {
+    // The pattern is compiled once for the whole block.
+    std::optional<Regex> re;
+    try {
+        re.emplace(mSrcMod_NarrowDownPattern(term, searchType));
+    } catch (const RegexError&) {
+        showMessage("mSrcMod_NarrowDown: The regular expression search pattern is wrong !");
+        return false;
+    }
+    LineCache& cache = state.impl().qtxS;
+    const fs::path file = mSrcMod_GetQtxSFi(folders, dicName);
+    if (file.empty()) {
+        showMessage("mSrcMod_NarrowDown: no dictionary named \"" + dicName + "\" was found.");
+        return false;
+    }
+    std::string error;
+    if (!state.impl().fillLines(cache, dicName, file, error)) {
+        showMessage("mSrcMod_NarrowDown: cannot read \"" + file.string() + "\": " + error);
+        return false;
+    }
+    std::string scratch;
+    // Tested from the last number to the first; the numbers left keep their
+    // order, repeats included.
+    std::vector<char> keep(lineNumbers.size(), 0);
+    RegexMatch m;
+    try {
+        for (std::size_t i = lineNumbers.size(); i-- > 0;) {
+            const int32_t n = lineNumbers[i];
+            // A number outside the file has no line and does not match.
+            keep[i] = n >= 1 && static_cast<std::size_t>(n) <= cache.lineCount() &&
+                      re->searchValidated(cache.line(static_cast<std::size_t>(n), scratch), 0, m);
+            backgroundTask();
+        }
+    } catch (const RegexError& e) {
+        showMessage(std::string("mSrcMod_NarrowDown: ") + e.what());
+        return false;
+    }
+    std::vector<int32_t> kept;
+    for (std::size_t i = 0; i < lineNumbers.size(); ++i)
+        if (keep[i]) kept.push_back(lineNumbers[i]);
+    lineNumbers = std::move(kept);
+    return !lineNumbers.empty();
+}
+
+}  // namespace tarsivel

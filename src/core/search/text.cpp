@@ -1,0 +1,122 @@
+// Text retrieval: the "txt" lines of the picked word-list rows.
+#include "core/search/search.h"
+#include "core/search/state.h"
+#include "core/search/store.h"
+
+#include "core/util/casefold.h"
+#include "core/util/lists.h"
+#include "core/util/services.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace tarsivel {
+
+using namespace search;
+
+namespace {
+
+constexpr std::string_view kSdlm = "__SDLM__";
+
+// Splits s at every ",".
+std::vector<std::string> splitCommas(std::string_view s) {
+    std::vector<std::string> items;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t hit = s.find(',', pos);
+        if (hit == std::string_view::npos) break;
+        items.emplace_back(s.substr(pos, hit - pos));
+        pos = hit + 1;
+    }
+    items.emplace_back(s.substr(pos));
+    return items;
+}
+
+// Appends the lines of a "txt" file with the given numbers (ascending,
+// unique) to lines; reports a missing file and an empty list as the
+// line reader does.
+void readTxtLines(SearchState& state, const fs::path& txt, const std::vector<int32_t>& numbers,
+                  std::vector<std::string>& lines) {
+    if (txt.empty()) {
+        showMessage("mFiMod_GetTextFiLinesByLineNums_StringArray, TextFileFi is NilObject.");
+        return;
+    }
+    if (!itemExists(txt)) {
+        showMessage("mFiMod_GetTextFiLinesByLineNums_StringArray,TextFileFi does not exist.");
+        return;
+    }
+    if (numbers.empty()) {
+        showMessage("mFiMod_GetTextFiLinesByLineNums_String, LineNum does not exist.");
+        return;
+    }
+    OpenFile file;
+    std::string error;
+    std::shared_ptr<LineIndex> index;
+    if (file.open(txt, error)) index = state.impl().lineIndex(txt, file, error);
+    bool ok = index && readNumberedLines(file, *index, numbers, [&](int32_t, std::string_view line) {
+        lines.emplace_back(line);
+    });
+    if (!ok) showMessage("mSrcMod_GetText: cannot read \"" + txt.string() + "\": " + error);
+}
+
+}  // namespace
+
+std::string mSrcMod_GetText(SearchState& state, const SearchFolders& folders,
+                            const std::vector<std::string>& references) {
+    if (folders.dictionaryFolder.empty() || folders.dictionaryGroupFolder.empty()) {
+        showMessage("NilObjectException: mSrcMod_GetText: 0");
+        return {};
+    }
+    // Merge the references by dictionary (names equal ignoring case are one
+    // dictionary; the first spelling is kept).
+    std::vector<std::pair<std::string, std::string>> merged;
+    for (const std::string& ref : references) {
+        std::string_view r = ref;
+        std::size_t first = casefold::ciFind(r, kSdlm);
+        std::string_view name = first == std::string_view::npos ? r : r.substr(0, first);
+        std::string_view numbers;
+        if (first != std::string_view::npos) {
+            std::size_t from = first + kSdlm.size();
+            std::size_t second = casefold::ciFind(r, kSdlm, from);
+            numbers = r.substr(from, second == std::string_view::npos ? std::string_view::npos : second - from);
+        }
+        auto it = std::find_if(merged.begin(), merged.end(),
+                               [&](const auto& m) { return casefold::ciEquals(m.first, name); });
+        if (it != merged.end()) {
+            it->second += ',';
+            it->second += numbers;
+        } else {
+            merged.emplace_back(std::string(name), std::string(numbers));
+        }
+        backgroundTask();
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const auto& a, const auto& b) { return casefold::orderLess(a.first, b.first); });
+
+    std::vector<std::string> lines;
+    for (const auto& [name, numberText] : merged) {
+        std::vector<std::string> items = splitCommas(numberText);
+        std::vector<int32_t> numbers, duplicates;
+        mDataMod_IntArrayFromStrArray(numbers, items);
+        mDataMod_ExtractDuplicateInts(numbers, duplicates);
+        // Line numbers below 1 name no line; dropping them keeps them from
+        // hiding the others.
+        numbers.erase(numbers.begin(),
+                      std::find_if(numbers.begin(), numbers.end(), [](int32_t n) { return n >= 1; }));
+        readTxtLines(state, mSrcMod_GetTxtFi(folders, name), numbers, lines);
+        if (cancelRequested()) break;
+        backgroundTask();
+    }
+
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += "\n\n";
+        text += lines[i];
+    }
+    text = casefold::ciReplaceAll(text, "__BR__", "\n");
+    text += "\n\n";
+    return text;
+}
+
+}  // namespace tarsivel

@@ -1,0 +1,188 @@
+#pragma once
+// The search window: a tab panel whose pages each carry a complete search
+// form (dictionary and group choice, search type, term, word list, result
+// area, quotation buttons), a few window-level controls below it, and the
+// preference file "MainWindowPref".
+#include "app/menubar.h"
+
+#include <QMainWindow>
+#include <QSet>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+class QToolButton;
+
+namespace tarsivel::ui {
+
+class MainWindow;
+
+// One tab page: one instance of each per-page control, named as the window
+// addresses them. `index` is the page number (the controls' index).
+class MainPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainPage(MainWindow* window);
+
+    int index() const { return index_; }
+
+    QLabel* ST1 = nullptr;
+    QToolButton* ModeVBStart = nullptr;
+    QToolButton* ModeVBIntegral = nullptr;
+    QToolButton* ModeVBEnd = nullptr;
+    QToolButton* ModeVBContain = nullptr;
+    QToolButton* ModeVBRegEx = nullptr;
+    QPushButton* OK = nullptr;
+    QLineEdit* SearchTF = nullptr;
+    QToolButton* LineBV = nullptr;
+    QToolButton* TextListAllBV = nullptr;
+    QLabel* DicModeST = nullptr;
+    QLabel* SearchTypeST = nullptr;
+    QLineEdit* DicTF = nullptr;
+    QLineEdit* DicGroupTF = nullptr;
+    QComboBox* DicGroupPU = nullptr;
+    QComboBox* DicPU = nullptr;
+    QLabel* ListCountST = nullptr;
+    QLabel* ST3 = nullptr;
+    QLineEdit* DicNameTF = nullptr;
+    QFrame* Rect = nullptr;
+    QTableWidget* IndexLB = nullptr;
+    QLabel* ST2 = nullptr;
+    QTextEdit* TextTA = nullptr;
+    QToolButton* AndBV = nullptr;
+    QToolButton* ListAllBV = nullptr;
+
+    // The chosen row of LineBV's menu (0 = "1 line" ... 10 = "21 lines"):
+    // the page's context size.
+    int lineBVValue() const { return lineValue_; }
+    // Chooses a row of LineBV's menu; a value outside 0..10 is brought into it.
+    void setLineBVValue(int row);
+
+    // Applies the locked edges for the page's current size (called on every
+    // resize; the window calls it at once for a page it has just added).
+    void applyLockedEdges();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Placed {
+        QWidget* widget;
+        bool lockRight;
+        bool lockBottom;
+        bool lockLeft;
+        bool lockTop;
+        QRect rect;     // where the locked edges put it (may be smaller than Qt allows)
+        QRect lastSet;  // the geometry it got last; any other means it was moved
+    };
+    void build(int index);
+    void place(QWidget* w, int left, int top, int width, int height, bool lockLeft = true,
+               bool lockTop = true, bool lockRight = false, bool lockBottom = false);
+
+    friend class MainWindow;
+    MainWindow* window_;
+    int index_ = 0;
+    bool laidOut_ = false;  // set once the page has had a real size
+    int lineValue_ = 1;
+    QMenu* lineMenu_ = nullptr;
+    std::vector<Placed> placed_;
+    QSize lastSize_;
+};
+
+class MainWindow : public QMainWindow, public MenuWindow {
+    Q_OBJECT
+public:
+    // The one main window, created (and opened) on first use when create is
+    // true; nullptr when there is none and create is false.
+    static MainWindow* instance(bool create = true);
+    ~MainWindow() override;
+
+    // The number of tab pages (1 once opened).
+    int pTabPanelCount = 0;
+
+    // Page p's controls (0 <= p < pTabPanelCount).
+    MainPage* page(int p) const;
+    // The page shown (the value of TB).
+    int currentPage() const;
+
+    QTabWidget* TB = nullptr;
+    QToolButton* NewTB = nullptr;
+    QToolButton* QtxWinBV = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QLabel* InfoLabel = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // Adds one page at the end (New Panel, Window > New tab); the page shown
+    // does not change.
+    void mMakeNewPage();
+    // Refill page p's dictionary popup / group popup from the store folders;
+    // the popup is left without a selected row, the page's choice unchanged.
+    void mMakeDictionaryMenu(int page);
+    void mMakeDicGroupMenu(int page);
+
+    // Menu commands by item name: "DictionaryOpendictionaryfolder",
+    // "DictionaryOpendictionaryGroupFolder", "DictionaryReload",
+    // "WindowNewtab", "WindowSwitchtab".
+    bool menuAction(const QString& itemName) override;
+    void enableMenuItems() override;
+
+    // The preference file's eleven values as the window would write them now.
+    std::vector<int> preferenceValues() const;
+
+    // The window's place and size as the preference file keeps them: the
+    // left and top of the window (its menu bar included), and the width and
+    // height of its content area below the menu bar (489 x 546 at least).
+    QRect prefGeometry() const;
+    void setPrefGeometry(const QRect& r);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class MainPage;
+    MainWindow();
+    void openWindow();   // the open event
+    void keepOnScreen();
+    void mWritePref();
+    void mReadPref();
+
+    // Handlers of per-page controls.
+    void dicPUChanged(MainPage* page);
+    void dicGroupPUChanged(MainPage* page);
+    void typeAhead(MainPage* page, QLineEdit* field, QComboBox* popup, bool group);
+    void layoutWindowControls(const QSize& contentSize);
+    void dicTFTextChanged(MainPage* page);
+    void dicGroupTFTextChanged(MainPage* page);
+    bool filterKey(MainPage* page, bool groupField, QKeyEvent* event);
+    void filterFieldFocused(MainPage* page, bool groupField);
+    void timer1Action();
+    void tbChanged(int value);
+    void dictionaryReload();
+    MainPage* addPage(int index);
+
+    QRect designPage_;  // the page area at the design size, window coordinates
+    std::vector<MainPage*> pages_;
+    QSet<int> disabledByTimer_;  // pages whose search field waits for Timer1
+    bool opened_ = false;
+};
+
+// Resets the insertion style of a styled text area to plain before text is
+// inserted: italic, bold and underline off, black, the area's own font and
+// size (applied to the selection when there is one).
+void mCntMod_ResetTextAreaStyle(QTextEdit* area);
+
+} // namespace tarsivel::ui

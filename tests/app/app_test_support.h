@@ -1,0 +1,32 @@
+#pragma once
+// What the window tests share (the one main() is in test_main.cpp): the
+// message recorder installed for the whole test binary, the binary's
+// temporary folders and a few event-loop helpers.
+#include "core/util/services.h"
+
+#include <QString>
+#include <filesystem>
+
+class QWidget;
+
+namespace tarsivel::apptest {
+
+// The RecordingServices in force while the tests run (installed by main).
+RecordingServices& recorder();
+// Clears the recorder's messages, questions and counters; answer Cancel.
+void resetRecorder();
+
+// The binary's temporary folder, removed when the binary ends. main() points
+// folderRefs() at folders inside it ("app/DictionaryFolder",
+// "app/DictionaryGroupFolder", "config/Ostrel_Works/Tarsivel").
+std::filesystem::path testRoot();
+// A new empty folder inside testRoot() (name made unique).
+std::filesystem::path freshFolder(const std::string& stem);
+
+// Processes pending events for about ms milliseconds (at least once).
+void pumpEvents(int ms = 0);
+// Closes every top-level window and deletes the ones that delete on close,
+// so the next test starts without windows.
+void closeAllWindows();
+
+} // namespace tarsivel::apptest

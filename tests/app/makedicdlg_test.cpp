@@ -1,0 +1,405 @@
+// The "Make dictionaries" dialog: queueing texts, a run end to end with its
+// log, cancel, refused names, failed sources, and the main window's menus
+// refreshed afterwards.
+#include "app_test_support.h"
+
+#include "app/application.h"
+#include "app/folders.h"
+#include "core/search/search.h"
+#include "dialogs/makedicdlg.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using tarsivel::ui::MakeDicDlg;
+using tarsivel::ui::MainWindow;
+
+namespace {
+
+const fs::path kCorpora = TARSIVEL_CORPORA_DIR;
+const fs::path kSmallA = kCorpora / "old-french" / "ed_GarLorrBe2_pos.txt";  // 14 lines
+const fs::path kSmallB = kCorpora / "old-french" / "ed_GarLorrPa_pos.txt";   // 40 lines
+const fs::path kShiftJis = kCorpora / "japanese" / "soseki-botchan.shift_jis.txt";
+
+std::vector<std::string> column(const QTableWidget* t, int col) {
+    std::vector<std::string> out;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        const QTableWidgetItem* item = t->item(r, col);
+        out.push_back(item ? item->text().toStdString() : std::string());
+    }
+    return out;
+}
+
+std::vector<std::string> popupRows(const QComboBox* popup) {
+    std::vector<std::string> out;
+    for (int i = 0; i < popup->count(); ++i) out.push_back(popup->itemText(i).toStdString());
+    return out;
+}
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+bool isTime(const std::string& s) {
+    return QRegularExpression("^\\d{4,}\\.\\d\\d$").match(QString::fromStdString(s)).hasMatch();
+}
+
+// Records the dialog's state on each pass of the background-task hook, and
+// can act in the middle of a run.
+class ProbeServices : public tarsivel::RecordingServices {
+public:
+    std::function<void()> onBackground;
+    void backgroundTask() override {
+        RecordingServices::backgroundTask();
+        if (onBackground) onBackground();
+    }
+};
+
+class MakeDicDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = tarsivel::ui::folderRefs();
+        auto& refs = tarsivel::ui::folderRefs();
+        refs.dictionaryFolder = tarsivel::apptest::freshFolder("md-dics");
+        refs.dictionaryGroupFolder = tarsivel::apptest::freshFolder("md-groups");
+        refs.supportFolder = tarsivel::apptest::freshFolder("md-support");
+        texts_ = tarsivel::apptest::freshFolder("md-texts");
+        tarsivel::apptest::resetRecorder();
+    }
+    void TearDown() override {
+        if (MakeDicDlg* d = MakeDicDlg::instance(false)) delete d;
+        if (MainWindow* w = MainWindow::instance(false)) delete w;
+        tarsivel::apptest::closeAllWindows();
+        tarsivel::ui::folderRefs() = saved_;
+    }
+
+    // Copies a corpus text into the test's own folder under a new name.
+    fs::path copy(const fs::path& from, const std::string& name) const {
+        const fs::path to = texts_ / name;
+        fs::copy_file(from, to);
+        return to;
+    }
+    static std::vector<std::string>& messages() { return tarsivel::apptest::recorder().messages; }
+    static bool complete(const std::string& name) {
+        return tarsivel::mSrcMod_IsDicFolder(tarsivel::ui::folderRefs().dictionaryFolder / name);
+    }
+
+    tarsivel::ui::FolderRefs saved_;
+    fs::path texts_;
+};
+
+TEST_F(MakeDicDlgTest, OpensWithTheLayoutsControls) {
+    MakeDicDlg* d = MakeDicDlg::instance();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(MakeDicDlg::instance(), d);
+    EXPECT_EQ(d->windowTitle(), "Make dictionaries");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->BevelButton1->text(), "Push this to start the proces");
+    EXPECT_EQ(d->SelectFolderBV->text(), "Selec a folder");
+    EXPECT_FALSE(d->BevelButton2->isEnabled());
+    EXPECT_FALSE(d->EdElcCB->isVisibleTo(d));
+    EXPECT_FALSE(d->ST[2]->isVisibleTo(d));
+    EXPECT_EQ(d->DicNameLB->columnCount(), 3);
+    EXPECT_EQ(d->DicNameLB->horizontalHeaderItem(1)->text(), "Dictionary name");
+    EXPECT_EQ(d->StatusPB->maximum(), 100);
+    // The three columns follow each other without overlapping.
+    EXPECT_LT(d->SelectFolderBV->geometry().right(), d->Separator1->geometry().left());
+    EXPECT_LT(d->Separator1->geometry().right(), d->DicNameLB->geometry().left());
+    EXPECT_LT(d->DicNameLB->geometry().right(), d->Separator2->geometry().left());
+    EXPECT_LT(d->Separator2->geometry().right(), d->StatusLB->geometry().left());
+    EXPECT_LT(d->BevelButton1->geometry().bottom(), d->StatusLB->geometry().top());
+    EXPECT_LT(d->DicNameLB->geometry().bottom(), d->StatusPB->geometry().top());
+    // The hidden option shows itself once its button is usable and pressed.
+    d->BevelButton2->setEnabled(true);
+    d->BevelButton2->click();
+    EXPECT_TRUE(d->EdElcCB->isVisibleTo(d));
+    EXPECT_TRUE(d->ST[2]->isVisibleTo(d));
+}
+
+TEST_F(MakeDicDlgTest, QueueingFilesAndFolders) {
+    MakeDicDlg* d = MakeDicDlg::instance();
+    // A file whose extension is "TXT" in capitals.
+    const fs::path upper = copy(kSmallA, "Chanson.TXT");
+    d->selectFile(upper);
+    EXPECT_EQ(column(d->DicNameLB, 0), (std::vector<std::string>{"Chanson.TXT"}));
+    EXPECT_EQ(column(d->DicNameLB, 1), (std::vector<std::string>{"Chanson"}));
+    EXPECT_TRUE(messages().empty());
+
+    // Another extension of the text type is refused; the queue is empty.
+    const fs::path asc = copy(kSmallA, "notes.asc");
+    d->selectFile(asc);
+    EXPECT_EQ(d->DicNameLB->rowCount(), 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"The selected file is not a plain text file."}));
+    messages().clear();
+    EXPECT_FALSE(d->mAddToDIcNameLB(fs::path()));
+    EXPECT_FALSE(d->mAddToDIcNameLB(texts_ / "missing.txt"));
+
+    // A folder: visible .txt files only, in name order.
+    const fs::path folder = tarsivel::apptest::freshFolder("md-folder");
+    fs::copy_file(kSmallA, folder / "b.txt");
+    fs::copy_file(kSmallA, folder / "a.txt");
+    fs::copy_file(kSmallA, folder / ".d.txt");
+    fs::copy_file(kSmallA, folder / "e.text");
+    fs::create_directories(folder / "c.txt");
+    d->selectFolder(folder);
+    EXPECT_EQ(column(d->DicNameLB, 0), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(column(d->DicNameLB, 1), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(messages().empty());
+
+    // A cancelled folder choice still empties the queue.
+    d->selectFolder(std::nullopt);
+    EXPECT_EQ(d->DicNameLB->rowCount(), 0);
+    // So does the button, whatever its dialog answers.
+    d->selectFolder(folder);
+    d->chooseFile = [] { return std::optional<fs::path>(); };
+    d->SelectFileBV->click();
+    EXPECT_EQ(d->DicNameLB->rowCount(), 0);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(MakeDicDlgTest, BuildsTwoTextsEndToEndAndRefreshesTheMainWindow) {
+    MainWindow* main = MainWindow::instance();
+    main->mMakeNewPage();
+    ASSERT_EQ(main->page(0)->DicPU->count(), 0);
+
+    const fs::path folder = tarsivel::apptest::freshFolder("md-two");
+    fs::copy_file(kSmallA, folder / "Berne.txt");
+    fs::copy_file(kSmallB, folder / "Paris.txt");
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFolder(folder);
+    ASSERT_EQ(d->DicNameLB->rowCount(), 2);
+    // The user renames the second dictionary before starting.
+    d->DicNameLB->item(1, 1)->setText("Paris BN");
+    EXPECT_TRUE(messages().empty());
+    d->AddLineNumCB->setChecked(true);
+
+    d->BevelButton1->click();
+
+    EXPECT_TRUE(complete("Berne"));
+    EXPECT_TRUE(complete("Paris BN"));
+    EXPECT_FALSE(fs::exists(tarsivel::ui::folderRefs().dictionaryFolder / "Paris"));
+    // Line numbers were asked for.
+    std::ifstream qtx(tarsivel::ui::folderRefs().dictionaryFolder / "Berne" / "qtx");
+    std::string first;
+    std::getline(qtx, first);
+    EXPECT_TRUE(QRegularExpression("^0*1\t").match(QString::fromStdString(first)).hasMatch()) << first;
+
+    const auto times = column(d->DicNameLB, 2);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_TRUE(isTime(times[0])) << times[0];
+    EXPECT_TRUE(isTime(times[1])) << times[1];
+    EXPECT_TRUE(d->pAddNewDic);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"The work is done."}));
+
+    // The log holds only the last build, then the total.
+    const auto log = column(d->StatusLB, 0);
+    const auto logTimes = column(d->StatusLB, 1);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.back(), "Total time");
+    EXPECT_TRUE(isTime(logTimes.back()));
+    EXPECT_EQ(log[log.size() - 2], "The dictionaries are made.");
+    EXPECT_TRUE(contains(log, "Now reading data."));
+    EXPECT_TRUE(contains(log, "     Making files 'FW'."));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Now reading data."), 1);
+    EXPECT_EQ(d->DicNameLB->currentRow(), 1);
+
+    // Closing refreshes every page of the main window.
+    d->CloseBT->click();
+    tarsivel::apptest::pumpEvents(0);
+    EXPECT_EQ(MakeDicDlg::instance(false), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(popupRows(main->page(i)->DicPU), (std::vector<std::string>{"Berne", "Paris BN"}));
+        EXPECT_EQ(main->page(i)->DicNameTF->text(), "All  ");
+    }
+    // The next dialog starts afresh.
+    MakeDicDlg* next = MakeDicDlg::instance();
+    EXPECT_NE(next, nullptr);
+    EXPECT_EQ(next->DicNameLB->rowCount(), 0);
+    EXPECT_FALSE(next->pAddNewDic);
+}
+
+TEST_F(MakeDicDlgTest, AnEmptyQueueIsDoneAtOnceAndClosingTouchesNoMenu) {
+    MainWindow* main = MainWindow::instance();
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->BevelButton1_Action();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"The work is done."}));
+    EXPECT_EQ(column(d->StatusLB, 0), (std::vector<std::string>{"Total time"}));
+    EXPECT_FALSE(d->pAddNewDic);
+    // A dictionary that appears meanwhile is not listed: no refresh happened.
+    fs::create_directories(tarsivel::ui::folderRefs().dictionaryFolder / "Late");
+    d->close();
+    tarsivel::apptest::pumpEvents(0);
+    EXPECT_EQ(main->page(0)->DicPU->count(), 0);
+}
+
+TEST_F(MakeDicDlgTest, CancelStopsAfterTheCurrentDictionary) {
+    const fs::path folder = tarsivel::apptest::freshFolder("md-three");
+    fs::copy_file(kSmallA, folder / "one.txt");
+    fs::copy_file(kSmallA, folder / "three.txt");
+    fs::copy_file(kSmallA, folder / "two.txt");
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFolder(folder);
+    ASSERT_EQ(column(d->DicNameLB, 1), (std::vector<std::string>{"one", "three", "two"}));
+    tarsivel::apptest::recorder().cancelAfterPolls = 1;  // the poll after the second row
+    d->BevelButton1_Action();
+    EXPECT_TRUE(complete("one"));
+    EXPECT_TRUE(complete("three"));
+    EXPECT_FALSE(fs::exists(tarsivel::ui::folderRefs().dictionaryFolder / "two"));
+    const auto times = column(d->DicNameLB, 2);
+    EXPECT_TRUE(isTime(times[1]));
+    EXPECT_EQ(times[2], "");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"The work is canceled."}));
+    EXPECT_EQ(column(d->StatusLB, 0).back(), "Total time");
+    EXPECT_TRUE(d->pAddNewDic);
+}
+
+TEST_F(MakeDicDlgTest, RefusedNamesAreNeverBuilt) {
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFile(copy(kSmallA, "Berne.txt"));
+    // Edited names are checked at once; a refused one keeps the old name.
+    for (const char* bad : {"a/b", "..", ".hidden", "x__DLM__y", ""}) {
+        d->DicNameLB->item(0, 1)->setText(bad);
+        EXPECT_EQ(d->DicNameLB->item(0, 1)->text(), "Berne") << bad;
+        ASSERT_EQ(messages().size(), 1u) << bad;
+        EXPECT_NE(messages()[0].find("is refused"), std::string::npos) << messages()[0];
+        messages().clear();
+    }
+    d->DicNameLB->item(0, 1)->setText("Berne 2");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(d->DicNameLB->item(0, 1)->text(), "Berne 2");
+
+    // A name that came from the file name is checked at the start: nothing
+    // is built, and the run is not reported as done.
+    d->selectFile(copy(kSmallA, "__SDLM__.txt"));
+    ASSERT_EQ(d->DicNameLB->rowCount(), 1);
+    d->BevelButton1_Action();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("__SDLM__"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(tarsivel::ui::folderRefs().dictionaryFolder));
+    EXPECT_FALSE(d->pAddNewDic);
+}
+
+TEST_F(MakeDicDlgTest, AFailedSourceStopsTheRun) {
+    struct Case {
+        const char* name;
+        fs::path source;
+        bool removeBeforeRun;
+    };
+    const Case cases[] = {
+        {"Shift_JIS", kShiftJis, false},
+        {"missing", kSmallA, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarsivel::apptest::resetRecorder();
+        const fs::path folder = tarsivel::apptest::freshFolder("md-fail");
+        fs::copy_file(c.source, folder / "a-bad.txt");
+        fs::copy_file(kSmallA, folder / "b-good.txt");
+        MakeDicDlg* d = MakeDicDlg::instance();
+        d->selectFolder(folder);
+        ASSERT_EQ(d->DicNameLB->rowCount(), 2);
+        if (c.removeBeforeRun) fs::remove(folder / "a-bad.txt");
+        d->BevelButton1_Action();
+        EXPECT_EQ(column(d->DicNameLB, 2), (std::vector<std::string>{"failed", ""}));
+        EXPECT_FALSE(fs::exists(tarsivel::ui::folderRefs().dictionaryFolder / "a-bad"));
+        EXPECT_FALSE(fs::exists(tarsivel::ui::folderRefs().dictionaryFolder / "b-good"));
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_NE(messages()[0].find("a-bad.txt"), std::string::npos) << messages()[0];
+        EXPECT_FALSE(contains(messages(), "The work is done."));
+        EXPECT_EQ(column(d->StatusLB, 0).back(), "Total time");
+        EXPECT_FALSE(d->pAddNewDic);
+        delete d;
+    }
+}
+
+TEST_F(MakeDicDlgTest, AnExistingDictionaryKeptByTheUserCountsAsProcessed) {
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFile(copy(kSmallA, "Berne.txt"));
+    d->BevelButton1_Action();
+    ASSERT_TRUE(complete("Berne"));
+    messages().clear();
+    tarsivel::apptest::recorder().answerOk = false;  // keep the old one
+    d->BevelButton1_Action();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(tarsivel::apptest::recorder().questions.size(), 1u);
+    EXPECT_EQ(messages()[1], "The work is done.");
+    EXPECT_TRUE(complete("Berne"));
+    EXPECT_TRUE(isTime(column(d->DicNameLB, 2)[0]));
+}
+
+TEST_F(MakeDicDlgTest, ARebuiltDictionaryIsNeverQuotedFromItsOldText) {
+    const fs::path a = texts_ / "a";
+    const fs::path b = texts_ / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    std::ofstream(a / "Demo.txt") << "Li rois est venuz.\n";
+    std::ofstream(b / "Demo.txt") << "Amor, amor, amor!\n";
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFile(a / "Demo.txt");
+    d->BevelButton1_Action();
+    auto quote = [] {
+        return tarsivel::mSrcMod_GetQtxHtml(tarsivel::ui::searchState(), tarsivel::ui::searchFolders(),
+                                            "Demo", "", {1}, 0, false);
+    };
+    ASSERT_NE(quote().find("rois"), std::string::npos);
+    tarsivel::apptest::recorder().answerOk = true;  // replace the old one
+    d->selectFile(b / "Demo.txt");
+    d->BevelButton1_Action();
+    d->close();
+    const std::string after = quote();
+    EXPECT_EQ(after.find("rois"), std::string::npos) << after;
+    EXPECT_NE(after.find("mor"), std::string::npos) << after;
+}
+
+TEST_F(MakeDicDlgTest, TheDialogIsLockedWhileItBuildsAndACloseWaitsForTheCurrentBuild) {
+    MainWindow* main = MainWindow::instance();
+    ProbeServices probe;
+    tarsivel::ScopedServices installed(probe);
+    const fs::path folder = tarsivel::apptest::freshFolder("md-lock");
+    fs::copy_file(kSmallA, folder / "one.txt");
+    fs::copy_file(kSmallA, folder / "two.txt");
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFolder(folder);
+
+    bool sawLocked = false, sawUnlocked = false, closed = false;
+    QPointer<MakeDicDlg> guard(d);
+    probe.onBackground = [&] {
+        if (!guard || !guard->running()) return;
+        const bool locked = !guard->BevelButton1->isEnabled() && !guard->SelectFileBV->isEnabled() &&
+                            !guard->SelectFolderBV->isEnabled() && !guard->DicNameLB->isEnabled() &&
+                            !guard->AddLineNumCB->isEnabled() && !guard->CloseBT->isEnabled();
+        (locked ? sawLocked : sawUnlocked) = true;
+        guard->BevelButton1_Action();  // a second start does nothing
+        if (!closed) {
+            closed = true;
+            guard->close();  // a close request in the middle of the first build
+            EXPECT_TRUE(guard->isVisible());
+        }
+    };
+    d->BevelButton1_Action();
+    probe.onBackground = nullptr;
+    tarsivel::apptest::pumpEvents(0);
+
+    EXPECT_TRUE(sawLocked);
+    EXPECT_FALSE(sawUnlocked);
+    EXPECT_TRUE(complete("one"));
+    EXPECT_FALSE(fs::exists(tarsivel::ui::folderRefs().dictionaryFolder / "two"));
+    EXPECT_EQ(probe.messages, (std::vector<std::string>{"The work is canceled."}));
+    EXPECT_TRUE(guard.isNull());  // closed after the run
+    EXPECT_EQ(popupRows(main->page(0)->DicPU), (std::vector<std::string>{"one"}));
+}
+
+} // namespace

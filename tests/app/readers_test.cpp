@@ -1,0 +1,148 @@
+// The quotation and text windows: single instance, placement beside the main
+// window, tab pages, "New tab" and "Switch tab" with their menu state.
+#include "app_test_support.h"
+
+#include "app/menubar.h"
+#include "mainwindow/mainwindow.h"
+#include "readers/qtxwindow.h"
+#include "readers/textwindow.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+using namespace tarsivel::ui;
+using tarsivel::apptest::closeAllWindows;
+using tarsivel::apptest::pumpEvents;
+
+namespace {
+
+template <class W>
+class ResultWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override { closeAllWindows(); }
+};
+
+struct QtxKind {
+    using Window = QtxWindow;
+    static constexpr const char* title = "";
+    static constexpr bool infoVisible = true;
+};
+struct TextKind {
+    using Window = TextWindow;
+    static constexpr const char* title = "Text Widnow";
+    static constexpr bool infoVisible = false;
+};
+using Kinds = ::testing::Types<QtxKind, TextKind>;
+TYPED_TEST_SUITE(ResultWindowTest, Kinds);
+
+QStringList tabCaptions(QTabWidget* tb) {
+    QStringList out;
+    for (int i = 0; i < tb->count(); ++i) out << tb->tabText(i);
+    return out;
+}
+
+} // namespace
+
+TYPED_TEST(ResultWindowTest, OpensWithOnePageAndSwitchTabDisabled) {
+    using W = typename TypeParam::Window;
+    W* w = W::instance();
+    EXPECT_TRUE(w->isVisible());  // visible from its creation
+    w->Show();
+    EXPECT_EQ(w->windowTitle(), TypeParam::title);
+    EXPECT_EQ(w->pTabPanelCount, 1);
+    EXPECT_EQ(tabCaptions(w->TB), QStringList{"Page-1"});
+    ASSERT_EQ(w->TextView.size(), 1);
+    ASSERT_EQ(w->InfoST.size(), 1);
+    EXPECT_EQ(w->InfoST[0]->isVisible(), TypeParam::infoVisible);
+    EXPECT_TRUE(w->TB->widget(0)->isAncestorOf(w->TextView[0]));
+    EXPECT_FALSE(menuItem(w, "WindowSwitchtab")->isEnabled());
+    EXPECT_TRUE(menuItem(w, "WindowNewtab")->isEnabled());
+    // The viewer runs no script and loads nothing from the network.
+    QWebEngineSettings* s = w->TextView[0]->settings();
+    EXPECT_FALSE(s->testAttribute(QWebEngineSettings::JavascriptEnabled));
+    EXPECT_FALSE(s->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    // The design size of the content area, the viewer inside the tab panel.
+    EXPECT_EQ(w->centralWidget()->size(), QSize(560, 711));
+    EXPECT_GE(w->minimumWidth(), 560);
+    EXPECT_TRUE(w->TB->geometry().contains(w->TB->mapTo(w->centralWidget(), QPoint(0, 0))));
+    EXPECT_LT(w->TB->geometry().bottom(), w->NewPageBV->geometry().top());
+}
+
+TYPED_TEST(ResultWindowTest, NewTabAddsPagesWithoutSelectingThemAndSwitchTabWraps) {
+    using W = typename TypeParam::Window;
+    W* w = W::instance();
+    w->Show();
+    menuItem(w, "WindowNewtab")->trigger();
+    w->NewPageBV->click();
+    EXPECT_EQ(tabCaptions(w->TB), (QStringList{"Page-1", "Panel-2", "Panel-3"}));
+    EXPECT_EQ(w->pTabPanelCount, 3);
+    EXPECT_EQ(w->TextView.size(), 3);
+    EXPECT_EQ(w->InfoST.size(), 3);
+    EXPECT_EQ(w->TB->currentIndex(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(w->TB->widget(i)->isAncestorOf(w->TextView[i])) << i;
+        EXPECT_TRUE(w->TB->widget(i)->isAncestorOf(w->InfoST[i])) << i;
+    }
+    ASSERT_TRUE(menuItem(w, "WindowSwitchtab")->isEnabled());
+
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        menuItem(w, "WindowSwitchtab")->trigger();
+        seen.push_back(w->TB->currentIndex());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 0}));
+}
+
+TYPED_TEST(ResultWindowTest, SwitchTabWithOnePageChangesNothingButIsHandled) {
+    using W = typename TypeParam::Window;
+    W* w = W::instance();
+    EXPECT_TRUE(w->menuAction("windowswitchtab"));
+    EXPECT_EQ(w->TB->currentIndex(), 0);
+    EXPECT_FALSE(w->menuAction("DictionaryReload"));
+}
+
+TYPED_TEST(ResultWindowTest, ANewPageAfterEnlargingMatchesTheFirstViewer) {
+    using W = typename TypeParam::Window;
+    W* w = W::instance();
+    w->Show();
+    w->resize(w->width() + 120, w->height() + 80);
+    pumpEvents();
+    w->MakeNewPage();
+    w->TB->setCurrentIndex(1);
+    pumpEvents();
+    EXPECT_EQ(w->TextView[1]->size(), w->TextView[0]->size());
+    EXPECT_EQ(w->TextView[1]->pos(), w->TextView[0]->pos());
+}
+
+TYPED_TEST(ResultWindowTest, OneInstanceUntilClosedThenAFreshOne) {
+    using W = typename TypeParam::Window;
+    QPointer<W> first = W::instance();
+    first->Show();
+    EXPECT_EQ(W::instance(), first.data());
+    first->MakeNewPage();
+    first->close();
+    pumpEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(W::instance(false), nullptr);
+    W* second = W::instance();
+    EXPECT_EQ(second->pTabPanelCount, 1);
+    EXPECT_EQ(tabCaptions(second->TB), QStringList{"Page-1"});
+}
+
+TYPED_TEST(ResultWindowTest, OpensFivePixelsRightOfTheMainWindowLevelWithItsTop) {
+    using W = typename TypeParam::Window;
+    MainWindow* main = MainWindow::instance();
+    main->setGeometry(40, 60, main->width(), main->height());
+    W* w = W::instance();
+    const QRect m = main->geometry();
+    EXPECT_EQ(w->geometry().left(), m.left() + m.width() + 5);
+    EXPECT_EQ(w->geometry().top(), m.top());
+}
