@@ -131,6 +131,24 @@ std::vector<uint32_t> sortByFoldedKey(std::size_t count, FoldedOf foldedOf, Full
     return order;
 }
 
+// Puts items in the order of their sort strings: the folded key (member
+// folded, ending in TAB) first, then the pieces that pieces(item, p) lays out.
+template <typename T, typename PiecesOf>
+void sortBySortString(std::vector<T>& items, std::string T::*folded, PiecesOf pieces) {
+    std::vector<uint32_t> order = sortByFoldedKey(
+        items.size(), [&](uint32_t i) { return std::string_view(items[i].*folded); },
+        [&](uint32_t a, uint32_t b) {
+            Pieces px, py;
+            pieces(items[a], px);
+            pieces(items[b], py);
+            return comparePieces(px, py);
+        });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (uint32_t i : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
 std::string foldedWithTab(std::string_view key) {
     std::string f = casefold::fold(key);
     f.push_back('\t');
@@ -141,6 +159,15 @@ void appendNumber(std::string& out, uint64_t n) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, n);
     out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// A data line of "FW", "BW" and the keyword files: key, "__DLM__", "ind" line
+// number, LF.
+void appendWordLine(std::string& out, std::string_view key, uint32_t indLine) {
+    out.append(key);
+    out.append(delim::kDLM);
+    appendNumber(out, indLine);
+    out.push_back('\n');
 }
 
 // The letter-block header over n data lines; charOf(k) gives the block
@@ -261,6 +288,25 @@ struct DictionaryBuilder::Impl {
     void mDDMod_SortByReverseWord();
     void mDDMod_CloseKeywordFiles();
     void writeWordFile(const char* fileName, const std::string& header, bool reversedOrder);
+
+    // One keyword's list in one order ("FW" or "BW"): the letter-block header
+    // by blockChar of each key, then a data line per entry; entryAt(pos)
+    // gives the entry at a listed position.
+    template <typename BlockChar, typename EntryAt>
+    void writeKeywordFile(const char* order, const std::string& nameI,
+                          const std::vector<uint32_t>& list, BlockChar blockChar,
+                          EntryAt entryAt) {
+        const std::string relative = std::string("KW/") + order + "/" + nameI;
+        OutFile out(folder / "KW" / order / nameI, relative);
+        out.line(letterBlockHeader(list.size(),
+                                   [&](std::size_t k) { return blockChar(entryAt(list[k]).key); }));
+        for (uint32_t pos : list) {
+            const Entry& e = entryAt(pos);
+            appendWordLine(out.buffer(), e.key, e.indLine);
+            out.maybeFlush();
+        }
+        out.close();
+    }
 };
 
 DictionaryBuilder::DictionaryBuilder(BuildObserver& log, std::string dicName, fs::path newFolder)
@@ -330,18 +376,7 @@ void DictionaryBuilder::Impl::mDDMod_ReadRecords(std::vector<SourceRecord>&& in)
             p.add(r.src.field[f]);
         }
     };
-    std::vector<uint32_t> order = sortByFoldedKey(
-        records.size(), [&](uint32_t i) { return std::string_view(records[i].folded); },
-        [&](uint32_t a, uint32_t b) {
-            Pieces px, py;
-            pieces(records[a], px);
-            pieces(records[b], py);
-            return comparePieces(px, py);
-        });
-    std::vector<Record> sorted;
-    sorted.reserve(records.size());
-    for (uint32_t i : order) sorted.push_back(std::move(records[i]));
-    records = std::move(sorted);
+    sortBySortString(records, &Record::folded, pieces);
 }
 
 void DictionaryBuilder::buildFiles(const std::function<void()>& finish) {
@@ -460,18 +495,7 @@ void DictionaryBuilder::Impl::mDDMod_MakeIndFile() {
         p.add(delim::kDLM1);
         p.addNumber(e.txtLine);
     };
-    std::vector<uint32_t> order = sortByFoldedKey(
-        entries.size(), [&](uint32_t i) { return std::string_view(entries[i].folded); },
-        [&](uint32_t a, uint32_t b) {
-            Pieces px, py;
-            pieces(entries[a], px);
-            pieces(entries[b], py);
-            return comparePieces(px, py);
-        });
-    std::vector<Entry> sorted;
-    sorted.reserve(entries.size());
-    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
+    sortBySortString(entries, &Entry::folded, pieces);
 
     OutFile ind(folder / "ind", "ind");
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -542,11 +566,7 @@ void DictionaryBuilder::Impl::writeWordFile(const char* fileName, const std::str
     for (int i = 0; i < count; ++i) {
         if (i % 10 == 0) log.setProgressValue(i);
         const Entry& e = entries[static_cast<std::size_t>(i)];
-        std::string& b = out.buffer();
-        b.append(e.key);
-        b.append(delim::kDLM);
-        appendNumber(b, e.indLine);
-        b.push_back('\n');
+        appendWordLine(out.buffer(), e.key, e.indLine);
         out.maybeFlush();
         mDDMod_WriteToKeywordFiles(e, static_cast<uint32_t>(i), reversedOrder);
         backgroundTask();
@@ -575,18 +595,7 @@ void DictionaryBuilder::Impl::mDDMod_SortByReverseWord() {
         p.add(delim::kDLM1);
         p.addNumber(e.indLine);
     };
-    std::vector<uint32_t> order = sortByFoldedKey(
-        entries.size(), [&](uint32_t i) { return std::string_view(entries[i].reversedFolded); },
-        [&](uint32_t a, uint32_t b) {
-            Pieces px, py;
-            pieces(entries[a], px);
-            pieces(entries[b], py);
-            return comparePieces(px, py);
-        });
-    std::vector<Entry> sorted;
-    sorted.reserve(entries.size());
-    for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
+    sortBySortString(entries, &Entry::reversedFolded, pieces);
 }
 
 void DictionaryBuilder::Impl::mDDMod_CloseKeywordFiles() {
@@ -602,40 +611,11 @@ void DictionaryBuilder::Impl::mDDMod_CloseKeywordFiles() {
         log.setProgressValue(i);
         log.redrawProgress();
         const std::string nameI = std::to_string(i);
-        {
-            const auto& list = keywordLinesFW[static_cast<std::size_t>(i)];
-            OutFile out(folder / "KW" / "FW" / nameI, "KW/FW/" + nameI);
-            out.line(letterBlockHeader(list.size(), [&](std::size_t k) {
-                return firstBlockChar(entries[byInd[list[k]]].key);
-            }));
-            for (uint32_t pos : list) {
-                const Entry& e = entries[byInd[pos]];
-                std::string& b = out.buffer();
-                b.append(e.key);
-                b.append(delim::kDLM);
-                appendNumber(b, e.indLine);
-                b.push_back('\n');
-                out.maybeFlush();
-            }
-            out.close();
-        }
-        {
-            const auto& list = keywordLinesBW[static_cast<std::size_t>(i)];
-            OutFile out(folder / "KW" / "BW" / nameI, "KW/BW/" + nameI);
-            out.line(letterBlockHeader(list.size(), [&](std::size_t k) {
-                return lastBlockChar(entries[list[k]].key);
-            }));
-            for (uint32_t pos : list) {
-                const Entry& e = entries[pos];
-                std::string& b = out.buffer();
-                b.append(e.key);
-                b.append(delim::kDLM);
-                appendNumber(b, e.indLine);
-                b.push_back('\n');
-                out.maybeFlush();
-            }
-            out.close();
-        }
+        const std::size_t index = static_cast<std::size_t>(i);
+        writeKeywordFile("FW", nameI, keywordLinesFW[index], firstBlockChar,
+                         [&](uint32_t pos) -> const Entry& { return entries[byInd[pos]]; });
+        writeKeywordFile("BW", nameI, keywordLinesBW[index], lastBlockChar,
+                         [&](uint32_t pos) -> const Entry& { return entries[pos]; });
         backgroundTask();
     }
 }

@@ -592,6 +592,50 @@ void pipelineStep(BuildObserver& log, std::string& step, const char* text, F&& b
     log.setRowTime(row, formatElapsedSeconds(microsecondClock() - t0), Alignment::Right);
 }
 
+// Runs the dictionary builder in the scratch folder once the user agrees to
+// replace an existing dictionary at target: readRecords(b) hands the builder
+// its records, addFiles(newFolder) adds what else belongs in the new
+// dictionary before it is put in place. A failure inside the builder leaves
+// the builder's step in step.
+template <typename ReadRecords, typename AddFiles>
+BuildOutcome buildDictionary(BuildObserver& log, const std::string& dicName,
+                             const fs::path& scratch, const fs::path& target, std::string& step,
+                             ReadRecords&& readRecords, AddFiles&& addFiles) {
+    builder::DictionaryBuilder b(log, dicName, scratch / "dic");
+    b.start();
+    step = "asking whether to replace the existing dictionary";
+    if (!askReplace(target)) return BuildOutcome::KeptExisting;
+    try {
+        b.makeFolders();
+        readRecords(b);
+        b.buildFiles([&] {
+            const fs::path dic = b.newFolder();
+            addFiles(dic);
+            putInPlace(dic, target, scratch, dicName);
+        });
+    } catch (...) {
+        step = b.currentStep();
+        throw;
+    }
+    return BuildOutcome::Built;
+}
+
+// Runs build() and turns its failure into the message that names the
+// dictionary and the step it stopped at.
+template <typename F>
+BuildOutcome reportingFailure(const std::string& dicName, const std::string& step, F&& build) {
+    try {
+        return build();
+    } catch (const BuildError& e) {
+        showBuildFailure(dicName, e, step);
+    } catch (const std::bad_alloc&) {
+        showUnexpectedFailure(dicName, "there is not enough memory", step);
+    } catch (const std::exception& e) {
+        showUnexpectedFailure(dicName, e.what(), step);
+    }
+    return BuildOutcome::Failed;
+}
+
 } // namespace
 
 BuildOutcome mDDMod_MakeDicFromText(const fs::path& sourceFile, const fs::path& dictionaryFolder,
@@ -602,7 +646,7 @@ BuildOutcome mDDMod_MakeDicFromText(const fs::path& sourceFile, const fs::path& 
     if (!checkTarget(dictionaryFolder, dicName)) return BuildOutcome::Failed;
     editionMode = editionMode == 1 ? 1 : 0;
     std::string step;
-    try {
+    return reportingFailure(dicName, step, [&] {
         ScratchFolder scratch(dictionaryFolder);
         const fs::path target = dictionaryFolder / dicName;
         builder::Vocabulary vocabulary;
@@ -622,36 +666,18 @@ BuildOutcome mDDMod_MakeDicFromText(const fs::path& sourceFile, const fs::path& 
                      [&] { vocabulary.mDDMod_MakeTemporaryFile(scratch.path() / "Org"); });
         log.redrawLog();
 
-        builder::DictionaryBuilder b(log, dicName, scratch.path() / "dic");
-        b.start();
-        step = "asking whether to replace the existing dictionary";
-        if (!askReplace(target)) return BuildOutcome::KeptExisting;
-        try {
-            b.makeFolders();
-            b.readRecords(std::move(vocabulary.records));
-            b.buildFiles([&] {
-                const fs::path dic = b.newFolder();
+        return buildDictionary(
+            log, dicName, scratch.path(), target, step,
+            [&](builder::DictionaryBuilder& b) { b.readRecords(std::move(vocabulary.records)); },
+            [&](const fs::path& dic) {
                 moveFile(scratch.path() / "qtx", dic / "qtx", "qtx");
                 moveFile(scratch.path() / "qtxS", dic / "qtxS", "qtxS");
                 if (makeEdEl) {
                     builder::writeWholeFile(dic / "EdEl", "EdEl", "");
                     builder::mDDMod_MakeFindQtxFiles(dic / "qtx", dic);
                 }
-                putInPlace(dic, target, scratch.path(), dicName);
             });
-        } catch (...) {
-            step = b.currentStep();
-            throw;
-        }
-        return BuildOutcome::Built;
-    } catch (const BuildError& e) {
-        showBuildFailure(dicName, e, step);
-    } catch (const std::bad_alloc&) {
-        showUnexpectedFailure(dicName, "there is not enough memory", step);
-    } catch (const std::exception& e) {
-        showUnexpectedFailure(dicName, e.what(), step);
-    }
-    return BuildOutcome::Failed;
+    });
 }
 
 BuildOutcome mDDMod_MakeDictionary(const fs::path& recordFile, const fs::path& destFolder,
@@ -659,7 +685,7 @@ BuildOutcome mDDMod_MakeDictionary(const fs::path& recordFile, const fs::path& d
     mDDMod_OpenThisModule();
     if (!checkTarget(destFolder, dicName)) return BuildOutcome::Failed;
     std::string step;
-    try {
+    return reportingFailure(dicName, step, [&] {
         const fs::path target = destFolder / dicName;
         std::string text;
         {
@@ -668,27 +694,11 @@ BuildOutcome mDDMod_MakeDictionary(const fs::path& recordFile, const fs::path& d
                 throw BuildError(recordFile.string(), what);
         }
         ScratchFolder scratch(destFolder);
-        builder::DictionaryBuilder b(log, dicName, scratch.path() / "dic");
-        b.start();
-        step = "asking whether to replace the existing dictionary";
-        if (!askReplace(target)) return BuildOutcome::KeptExisting;
-        try {
-            b.makeFolders();
-            b.readRecords(std::string_view(text));
-            b.buildFiles([&] { putInPlace(b.newFolder(), target, scratch.path(), dicName); });
-        } catch (...) {
-            step = b.currentStep();
-            throw;
-        }
-        return BuildOutcome::Built;
-    } catch (const BuildError& e) {
-        showBuildFailure(dicName, e, step);
-    } catch (const std::bad_alloc&) {
-        showUnexpectedFailure(dicName, "there is not enough memory", step);
-    } catch (const std::exception& e) {
-        showUnexpectedFailure(dicName, e.what(), step);
-    }
-    return BuildOutcome::Failed;
+        return buildDictionary(
+            log, dicName, scratch.path(), target, step,
+            [&](builder::DictionaryBuilder& b) { b.readRecords(std::string_view(text)); },
+            [](const fs::path&) {});
+    });
 }
 
 } // namespace tarsivel

@@ -84,17 +84,20 @@ bool LineReader::next(std::string& line) {
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> out;
-    std::size_t start = 0, i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\n' || c == '\r') {
-            out.push_back(text.substr(start, i - start));
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-        ++i;
+    const char* base = text.data();
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    while (start < n) {
+        // Find the next CR or LF: memchr for LF, then look for a CR before it.
+        const void* lf = std::memchr(base + start, '\n', n - start);
+        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
+        const void* cr = std::memchr(base + start, '\r', end - start);
+        if (cr) end = static_cast<std::size_t>(static_cast<const char*>(cr) - base);
+        out.push_back(text.substr(start, end - start));
+        if (end >= n) return out;
+        if (base[end] == '\r' && end + 1 < n && base[end + 1] == '\n') ++end;
+        start = end + 1;
     }
-    if (start < text.size()) out.push_back(text.substr(start));
     return out;
 }
 

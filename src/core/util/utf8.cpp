@@ -1,5 +1,8 @@
 #include "core/util/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarsivel::utf8 {
 
 std::size_t sequenceLength(unsigned char b) {
@@ -80,6 +83,14 @@ std::size_t firstInvalid(std::string_view s) {
     std::size_t i = 0;
     const std::size_t n = s.size();
     while (i < n) {
+        // Runs of ASCII are skipped eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
         if (static_cast<unsigned char>(s[i]) < 0x80) { ++i; continue; }
         char32_t cp;
         std::size_t len = validAt(s, i, cp);

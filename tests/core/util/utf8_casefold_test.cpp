@@ -18,6 +18,8 @@ TEST(Utf8, ValidationAndOffsets) {
     EXPECT_FALSE(utf8::isValid("\xED\xA0\x80"));  // surrogate
     EXPECT_FALSE(utf8::isValid("\xC0\xAF"));      // overlong
     EXPECT_EQ(utf8::firstInvalid("ab\xFF"), 2u);
+    EXPECT_EQ(utf8::firstInvalid("0123456789abcdefé\xFF"), 18u);  // past the ASCII fast path
+    EXPECT_EQ(utf8::firstInvalid("0123456789abcdef\xC3"), 16u);
     EXPECT_EQ(utf8::sanitize("a\xFFz"), "a\xEF\xBF\xBDz");
     EXPECT_EQ(utf8::length("é𝄞a"), 3u);
     EXPECT_EQ(utf8::charOffset("éab", 2), 1u);
