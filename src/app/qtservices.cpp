@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QWindow>
 
 namespace tarsivel::ui {
 
@@ -50,10 +51,16 @@ bool isUserInput(QEvent::Type t) {
     }
 }
 
-// The widget an event is meant for: the receiver itself, or the widget that
-// owns a shortcut or action.
+// The widget an event is meant for: the receiver itself, the widget that
+// owns a shortcut or action, or, for input that the window system delivers
+// to a window before the widgets see it, that window's widget.
 QWidget* targetWidget(QObject* receiver) {
     if (auto* w = qobject_cast<QWidget*>(receiver)) return w;
+    if (auto* win = qobject_cast<QWindow*>(receiver)) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == win) return top;
+        return nullptr;
+    }
     if (auto* s = qobject_cast<QShortcut*>(receiver)) return qobject_cast<QWidget*>(s->parent());
     if (auto* a = qobject_cast<QAction*>(receiver)) return qobject_cast<QWidget*>(a->parent());
     return nullptr;
