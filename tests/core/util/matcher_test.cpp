@@ -12,22 +12,23 @@ using namespace tarsivel;
 namespace {
 using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 
+Pairs toPairs(const std::vector<int32_t>& s, const std::vector<int32_t>& e) {
+    EXPECT_EQ(s.size(), e.size());
+    Pairs out;
+    for (std::size_t i = 0; i < s.size() && i < e.size(); ++i) out.emplace_back(s[i], e[i]);
+    return out;
+}
+
 Pairs positions(std::string_view text, std::string_view term, bool byteWise) {
     std::vector<int32_t> s, e;
     mStrMod_FindAllPositions(text, term, byteWise, s, e);
-    EXPECT_EQ(s.size(), e.size());
-    Pairs out;
-    for (std::size_t i = 0; i < s.size(); ++i) out.emplace_back(s[i], e[i]);
-    return out;
+    return toPairs(s, e);
 }
 
 Pairs regexPositions(std::string_view text, std::string_view pattern, bool caseSensitive = false) {
     std::vector<int32_t> s, e;
     mStrMod_FindAllRegexPositions(text, pattern, caseSensitive, s, e);
-    EXPECT_EQ(s.size(), e.size());
-    Pairs out;
-    for (std::size_t i = 0; i < s.size(); ++i) out.emplace_back(s[i], e[i]);
-    return out;
+    return toPairs(s, e);
 }
 } // namespace
 
