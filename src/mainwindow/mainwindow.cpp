@@ -33,6 +33,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -653,6 +655,33 @@ void MainWindow::enableMenuItems() {
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) enableMenuItems();
     QMainWindow::changeEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// The word list and the result area as plain data
+
+int MainPage::wordListRowCount() const { return IndexLB->rowCount(); }
+
+std::string MainPage::wordListReference(int row) const {
+    const QTableWidgetItem* item = IndexLB->item(row, 2);
+    return item ? utf8(item->text()) : std::string();
+}
+
+std::string MainPage::resultAreaText() const { return utf8(TextTA->document()->toRawText()); }
+
+void MainPage::setResultAreaText(const std::string& text) {
+    TextTA->setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+void MainPage::insertResultText(const std::string& text) {
+    QTextCursor cursor(TextTA->document());
+    cursor.movePosition(QTextCursor::Start);
+    TextTA->setTextCursor(cursor);
+    mCntMod_ResetTextAreaStyle(TextTA);
+    TextTA->insertPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    cursor.movePosition(QTextCursor::Start);
+    TextTA->setTextCursor(cursor);
+    TextTA->ensureCursorVisible();
 }
 
 // ---------------------------------------------------------------------------

@@ -69,6 +69,17 @@ public:
     // Chooses a row of LineBV's menu; a value outside 0..10 is brought into it.
     void setLineBVValue(int row);
 
+    // The word list: its number of rows and the text reference of a row (its
+    // hidden third column), UTF-8.
+    int wordListRowCount() const;
+    std::string wordListReference(int row) const;
+    // The result area's text as UTF-8 with LF line ends, and replacing it.
+    std::string resultAreaText() const;
+    void setResultAreaText(const std::string& text);
+    // Inserts text at the very start of the result area in plain style (the
+    // area's own font and size, black) and scrolls the area to the top.
+    void insertResultText(const std::string& text);
+
     // Applies the locked edges for the page's current size (called on every
     // resize; the window calls it at once for a page it has just added).
     void applyLockedEdges();
@@ -131,6 +142,13 @@ public:
     // the popup is left without a selected row, the page's choice unchanged.
     void mMakeDictionaryMenu(int page);
     void mMakeDicGroupMenu(int page);
+
+    // Quotes the result blocks of the shown page's result area in the
+    // quotation window (quotation.cpp).
+    void mGetAllQtx();
+    // Keeps, block by block, the lines of the shown page's result area that
+    // the narrowing term accepts (narrowing.cpp).
+    void mNarrowDown(const QString& term, int searchType);
 
     // Menu commands by item name: "DictionaryOpendictionaryfolder",
     // "DictionaryOpendictionaryGroupFolder", "DictionaryReload",
