@@ -392,7 +392,7 @@ void appendQtxSLine(std::string& out, std::string_view qtxLine, int editionMode)
                 out.push_back(' ');
                 continue;
             }
-            if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
+            b = static_cast<unsigned char>(casefold::asciiUpper(b));
             out.push_back(static_cast<char>(b));
             continue;
         }

@@ -2,24 +2,32 @@
 
 #include "core/util/utf8.h"
 
-#include <QChar>
+#include <unicode/uchar.h>
+
 #include <vector>
 
 namespace tarsivel::casefold {
 
+// ICU gives Unicode's simple mappings for every code point. (QChar leaves a
+// character unchanged where Unicode also has a one-to-many mapping, e.g. the
+// Greek letters with iota subscript and U+0130.) Values that are not code
+// points (stray bytes decoded past the range) are returned unchanged.
 char32_t foldChar(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return QChar::toCaseFolded(c);
+    if (c < 0x80) return asciiLower(c);
+    if (c > 0x10FFFF) return c;
+    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }
 
 char32_t upperChar(char32_t c) {
-    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    return QChar::toUpper(c);
+    if (c < 0x80) return asciiUpper(c);
+    if (c > 0x10FFFF) return c;
+    return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
 }
 
 char32_t lowerChar(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return QChar::toLower(c);
+    if (c < 0x80) return asciiLower(c);
+    if (c > 0x10FFFF) return c;
+    return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 
 template <typename F>
