@@ -1,5 +1,6 @@
 // A real text of the corpora, built with the builder, then searched.
 #include "search_fixture.h"
+#include "support/corpora.h"
 
 #include "core/builder/builder.h"
 #include "core/search/search.h"
@@ -22,9 +23,10 @@ protected:
 
     void SetUp() override {
         SearchTest::SetUp();
+        TARSIVEL_SKIP_WITHOUT_CORPORA();
         mDDMod_OpenThisModule();
         NullBuildObserver log;
-        const fs::path text = fs::path(TARSIVEL_CORPORA_DIR) / "old-french" / "ed_AimeriD.txt";
+        const fs::path text = test::corporaDir() / "old-french" / "ed_AimeriD.txt";
         ASSERT_EQ(mDDMod_MakeDicFromText(text, folders.dictionaryFolder, name, log, {}, 0, true, false),
                   BuildOutcome::Built);
         ASSERT_TRUE(rec.messages.empty());
