@@ -5,6 +5,7 @@
 #include "core/util/utf8.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -82,6 +83,17 @@ TEST(CaseFold, SimpleMappingsOfEveryCharacter) {
     for (const char* same : {"ᾶ", "ῷ", "ὐ", "ΐ", "ß", "ŉ"}) EXPECT_EQ(casefold::upper(same), same) << same;
     EXPECT_EQ(casefold::ciFind("τῷ λόγῼ", "ΛΌΓῳ"), 6u);
     EXPECT_EQ(casefold::ciCompare("ΛΌΓῳ", "λόγῼ"), 0);
+
+    // The module's lookup tables give ICU's mappings for every code point.
+    int wrong = 0;
+    for (char32_t c = 0; c <= 0x10FFFF && wrong < 5; ++c) {
+        const auto u = static_cast<UChar32>(c);
+        if (casefold::upperChar(c) != char32_t(u_toupper(u)) || casefold::lowerChar(c) != char32_t(u_tolower(u)) ||
+            casefold::foldChar(c) != char32_t(u_foldCase(u, U_FOLD_CASE_DEFAULT))) {
+            ADD_FAILURE() << "U+" << std::hex << unsigned(c);
+            ++wrong;
+        }
+    }
 }
 
 TEST(Numbers, TwoRulesKeptApart) {
