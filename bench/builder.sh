@@ -23,7 +23,7 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 harness="$build/bin/tarsivel-harness"
 [ -x "$harness" ] || harness="$(find "$build" -name tarsivel-harness -type f -perm -u+x | head -n1)"
 [ -x "$harness" ] || { echo "tarsivel-harness not found under $build" >&2; exit 2; }
-corpora="$root/../shared/corpora"
+corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
 out="$here/out"
 mkdir -p "$out"
 

@@ -31,7 +31,7 @@ for exe in "$harness" "$bench"; do
     [ -x "$exe" ] || { echo "$exe not found (build the targets tarsivel-harness and bench_search)" >&2; exit 2; }
 done
 command -v rg > /dev/null || { echo "rg (ripgrep) is not installed" >&2; exit 2; }
-corpora="$root/../shared/corpora"
+corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
 out="$here/out/search"
 dics="$out/DictionaryFolder"
 groups="$out/DictionaryGroupFolder"

@@ -24,6 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -55,6 +57,8 @@ public:
         item->setToolTip(item->text());
         log_->setItem(row, 0, item);
         log_->setItem(row, 1, new QTableWidgetItem());
+        // A long step wraps onto a second line instead of being cut off.
+        log_->resizeRowToContents(row);
         log_->scrollToBottom();
         log_->viewport()->repaint();
         return row;
@@ -114,16 +118,63 @@ QFrame* separator(QWidget* parent, QRect g) {
     return f;
 }
 
-std::string refusedNameMessage(const std::string& name, const std::string& reason) {
-    std::string m = "The dictionary name \"";
-    m.append(name).append("\" is refused: ").append(reason);
-    return m;
-}
-
 std::string fileNameOf(const std::filesystem::path& p) {
     const auto u8 = p.filename().u8string();
     return std::string(u8.begin(), u8.end());
 }
+
+// What a failed build's message adds when the run leaves later rows unbuilt.
+std::string leftOutNote(int leftOut, const std::string& failedFile) {
+    if (leftOut <= 0) return {};
+    const bool one = leftOut == 1;
+    std::string n = "\n\nThe run stopped here: ";
+    n += std::to_string(leftOut) + (one ? " file after it was" : " files after it were");
+    n += " left out and not built. Start the run again to build ";
+    n += one ? "it" : "them";
+    n += " (first set \"" + failedFile + "\" right, or choose the texts again without it).";
+    return n;
+}
+
+// During one build: the builder's messages (it shows one only when the build
+// fails) are held back, so that the dialog can add to the failure's message.
+class HeldMessages : public Services {
+public:
+    explicit HeldMessages(Services& inner) : inner_(inner) {}
+    std::vector<std::string> held;
+    void showMessage(const std::string& text) override { held.push_back(text); }
+    bool askOkCancel(const std::string& text) override { return inner_.askOkCancel(text); }
+    bool cancelRequested() override { return inner_.cancelRequested(); }
+    void backgroundTask() override { inner_.backgroundTask(); }
+    void beep() override { inner_.beep(); }
+
+private:
+    Services& inner_;
+};
+
+// A cell of DicNameLB that shows a name, in full as the tooltip too.
+void setNameCell(QTableWidgetItem* item, const QString& text) {
+    item->setText(text);
+    item->setToolTip(text);
+}
+
+// File and dictionary names in DicNameLB wrap after "-", "_", "." and blanks
+// (file names seldom have blanks), so a long name takes a second line
+// instead of being cut; only a name part wider than its column is cut, in
+// the middle. The text itself is unchanged (editing, tooltips).
+class NameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        const QString text = QStyledItemDelegate::displayText(value, locale);
+        QString shown;
+        shown.reserve(text.size() + 8);
+        for (QChar c : text) {
+            shown.append(c);
+            if (c == u'-' || c == u'_' || c == u'.' || c == u' ') shown.append(QChar(0x200B));  // a break chance
+        }
+        return shown;
+    }
+};
 
 } // namespace
 
@@ -202,6 +253,9 @@ void MakeDicDlg::build() {
     DicNameLB->setSelectionBehavior(QAbstractItemView::SelectRows);
     DicNameLB->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     DicNameLB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DicNameLB->setTextElideMode(Qt::ElideMiddle);
+    DicNameLB->setWordWrap(true);
+    DicNameLB->setItemDelegate(new NameDelegate(DicNameLB));
     DicNameLB->setGeometry(377, 81, 303, 403);
     {
         // File and name share the width; the time column holds "0000.00".
@@ -210,7 +264,9 @@ void MakeDicDlg::build() {
         h->setSectionResizeMode(0, QHeaderView::Stretch);
         h->setSectionResizeMode(1, QHeaderView::Stretch);
         h->setSectionResizeMode(2, QHeaderView::Fixed);
-        DicNameLB->setColumnWidth(2, std::max(60, DicNameLB->fontMetrics().horizontalAdvance("00000.00") + 12));
+        const QFontMetrics fm = DicNameLB->fontMetrics();
+        DicNameLB->setColumnWidth(
+            2, std::max({60, fm.horizontalAdvance("00000.00") + 12, fm.horizontalAdvance("not built") + 12}));
         DicNameLB->verticalHeader()->setDefaultSectionSize(DicNameLB->fontMetrics().height() + 6);
     }
     StatusPB = new QProgressBar(this);
@@ -250,10 +306,19 @@ void MakeDicDlg::build() {
     StatusLB->setSelectionBehavior(QAbstractItemView::SelectRows);
     StatusLB->setGeometry(726, 152, 300, 347);
     StatusLB->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StatusLB->setWordWrap(true);
+    StatusLB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     {
-        const int w = 300 - 2 * StatusLB->frameWidth();
-        StatusLB->setColumnWidth(0, w * 60 / 100);
-        StatusLB->horizontalHeader()->setStretchLastSection(true);
+        // The time column holds "(0000.00)"; the steps take the rest and wrap.
+        // (Room is kept for the vertical scroll bar, which comes with a long log.)
+        const int w = 300 - 2 * StatusLB->frameWidth() -
+                      StatusLB->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StatusLB);
+        const int timeWidth = StatusLB->fontMetrics().horizontalAdvance("[0000.00]") + 14;
+        // Both widths are set: a stretched last column would not go below
+        // the header's default section size and would run past the edge.
+        StatusLB->horizontalHeader()->setMinimumSectionSize(std::min(timeWidth, 40));
+        StatusLB->setColumnWidth(0, std::max(w * 60 / 100, w - timeWidth));
+        StatusLB->setColumnWidth(1, w - StatusLB->columnWidth(0));
         StatusLB->verticalHeader()->setDefaultSectionSize(StatusLB->fontMetrics().height() + 6);
     }
 
@@ -273,6 +338,9 @@ void MakeDicDlg::build() {
         EdElcCB->setVisible(true);
     });
     connect(DicNameLB, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { nameEdited(item); });
+    // Rows take the height their wrapped names need.
+    connect(DicNameLB->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this] { DicNameLB->resizeRowsToContents(); });
     // The hidden edition option: the pointer entering its button with the
     // command and option keys (Ctrl and Alt here) held enables the button.
     BevelButton2->setAttribute(Qt::WA_Hover);
@@ -318,13 +386,15 @@ bool MakeDicDlg::mAddToDIcNameLB(const std::filesystem::path& file) {
     fileItem->setToolTip(qpath(file));
     DicNameLB->setItem(row, 0, fileItem);
     const QString dicName = qs(mFiMod_GetNameWithoutExtension(name));
-    auto* nameItem = new QTableWidgetItem(dicName);
+    auto* nameItem = new QTableWidgetItem();
+    setNameCell(nameItem, dicName);
     nameItem->setData(kFileRole, qpath(file));
     nameItem->setData(kNameRole, dicName);
     DicNameLB->setItem(row, 1, nameItem);
     auto* timeItem = new QTableWidgetItem();
     timeItem->setFlags(timeItem->flags() & ~Qt::ItemIsEditable);
     DicNameLB->setItem(row, 2, timeItem);
+    DicNameLB->resizeRowToContents(row);
     return true;
 }
 
@@ -366,15 +436,17 @@ void MakeDicDlg::nameEdited(QTableWidgetItem* item) {
     if (reason.empty()) {
         QSignalBlocker block(DicNameLB);
         item->setData(kNameRole, name);
+        item->setToolTip(name);
+        DicNameLB->resizeRowToContents(item->row());
         return;
     }
     // A refused name is not taken: the row keeps its previous name.
     const QString old = item->data(kNameRole).toString();
     {
         QSignalBlocker block(DicNameLB);
-        item->setText(old);
+        setNameCell(item, old);
     }
-    showMessage(refusedNameMessage(utf8(name), reason));
+    showMessage(reason);
 }
 
 // ---------------------------------------------------------------------------
@@ -430,7 +502,7 @@ MakeDicDlg::RunEnd MakeDicDlg::mMake() {
         const std::string reason = dictionaryNameRefusal(name);
         if (!reason.empty()) {
             DicNameLB->selectRow(i);
-            showMessage(refusedNameMessage(name, reason));
+            showMessage(reason);
             return RunEnd::Refused;
         }
     }
@@ -447,9 +519,13 @@ MakeDicDlg::RunEnd MakeDicDlg::mMake() {
         const bool addLineNumbers = AddLineNumCB->isChecked();
         const bool makeEdEl = EdElcCB->isChecked();
 
-        const BuildOutcome outcome =
-            mDDMod_MakeDicFromText(source, folderRefs().dictionaryFolder, name, log, replacements,
-                                   editionMode, addLineNumbers, makeEdEl);
+        HeldMessages held(services());
+        BuildOutcome outcome;
+        {
+            ScopedServices scope(held);
+            outcome = mDDMod_MakeDicFromText(source, folderRefs().dictionaryFolder, name, log, replacements,
+                                             editionMode, addLineNumbers, makeEdEl);
+        }
 
         auto* timeItem = new QTableWidgetItem();
         timeItem->setFlags(timeItem->flags() & ~Qt::ItemIsEditable);
@@ -458,11 +534,24 @@ MakeDicDlg::RunEnd MakeDicDlg::mMake() {
             DicNameLB->setItem(i, 2, timeItem);
         }
         if (outcome == BuildOutcome::Failed) {
-            // The builder has named the file and the step; the run stops here.
-            QSignalBlocker block(DicNameLB);
-            timeItem->setText("failed");
+            // The builder has named the file and the step; the run stops
+            // here, and the rows after this one say they were not built.
+            const int leftOut = DicNameLB->rowCount() - 1 - i;
+            {
+                QSignalBlocker block(DicNameLB);
+                timeItem->setText("failed");
+                for (int k = i + 1; k < DicNameLB->rowCount(); ++k) {
+                    auto* notBuilt = new QTableWidgetItem("not built");
+                    notBuilt->setFlags(notBuilt->flags() & ~Qt::ItemIsEditable);
+                    DicNameLB->setItem(k, 2, notBuilt);
+                }
+            }
+            if (held.held.empty()) held.held.push_back("The dictionary \"" + name + "\" was not made.");
+            held.held.back() += leftOutNote(leftOut, fileNameOf(source));
+            for (const std::string& m : held.held) showMessage(m);
             return RunEnd::Failed;
         }
+        for (const std::string& m : held.held) showMessage(m);
         {
             QSignalBlocker block(DicNameLB);
             timeItem->setText(qs(formatElapsedSeconds(microsecondClock() - rowStart)));

@@ -5,9 +5,11 @@
 
 #include "app/application.h"
 #include "app/folders.h"
+#include "core/builder/builder.h"
 #include "core/search/search.h"
 #include "dialogs/makedicdlg.h"
 #include "mainwindow/mainwindow.h"
+#include "support/corpora.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -29,10 +32,25 @@ using tarsivel::ui::MainWindow;
 
 namespace {
 
-const fs::path kCorpora = TARSIVEL_CORPORA_DIR;
-const fs::path kSmallA = kCorpora / "old-french" / "ed_GarLorrBe2_pos.txt";  // 14 lines
-const fs::path kSmallB = kCorpora / "old-french" / "ed_GarLorrPa_pos.txt";   // 40 lines
-const fs::path kShiftJis = kCorpora / "japanese" / "soseki-botchan.shift_jis.txt";
+// Small texts of the tests' own, written once.
+fs::path textFile(const std::string& name, const std::string& content) {
+    static const fs::path folder = tarsivel::apptest::freshFolder("md-sources");
+    const fs::path file = folder / name;
+    if (!fs::exists(file)) std::ofstream(file, std::ios::binary) << content;
+    return file;
+}
+fs::path smallA() {
+    return textFile("a.txt",
+                    "Cil li respont deu merci belement \nIo et mes freres Begues al cors uaillant \n"
+                    "Les IIIJ rois auons uancus en camp \n");
+}
+fs::path smallB() {
+    return textFile("b.txt",
+                    "A ces paroles uint hernais li fier \nIcil fu nies Garin le droiturier \n"
+                    "Fix heluit si com chante li bries \nEt frere vedon l' euesque droiturier \n");
+}
+// The title of 坊っちゃん in Shift_JIS, CR LF: not UTF-8.
+fs::path shiftJis() { return textFile("sjis.txt", "\x96\x56\x82\xC1\x82\xBF\x82\xE1\x82\xF1\r\n"); }
 
 std::vector<std::string> column(const QTableWidget* t, int col) {
     std::vector<std::string> out;
@@ -51,6 +69,15 @@ std::vector<std::string> popupRows(const QComboBox* popup) {
 
 bool contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// Whether a cell's row is tall enough for its text wrapped to the column.
+bool shownInFull(const QTableWidget* t, int row, int col) {
+    const QString text = t->item(row, col)->text();
+    const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    const QRect need = t->fontMetrics().boundingRect(QRect(0, 0, t->columnWidth(col) - 2 * margin, 10000),
+                                                     Qt::TextWordWrap, text);
+    return need.width() <= t->columnWidth(col) - 2 * margin && need.height() <= t->rowHeight(row);
 }
 
 bool isTime(const std::string& s) {
@@ -132,14 +159,14 @@ TEST_F(MakeDicDlgTest, OpensWithTheLayoutsControls) {
 TEST_F(MakeDicDlgTest, QueueingFilesAndFolders) {
     MakeDicDlg* d = MakeDicDlg::instance();
     // A file whose extension is "TXT" in capitals.
-    const fs::path upper = copy(kSmallA, "Chanson.TXT");
+    const fs::path upper = copy(smallA(), "Chanson.TXT");
     d->selectFile(upper);
     EXPECT_EQ(column(d->DicNameLB, 0), (std::vector<std::string>{"Chanson.TXT"}));
     EXPECT_EQ(column(d->DicNameLB, 1), (std::vector<std::string>{"Chanson"}));
     EXPECT_TRUE(messages().empty());
 
     // Another extension of the text type is refused; the queue is empty.
-    const fs::path asc = copy(kSmallA, "notes.asc");
+    const fs::path asc = copy(smallA(), "notes.asc");
     d->selectFile(asc);
     EXPECT_EQ(d->DicNameLB->rowCount(), 0);
     EXPECT_EQ(messages(), (std::vector<std::string>{"The selected file is not a plain text file."}));
@@ -149,10 +176,10 @@ TEST_F(MakeDicDlgTest, QueueingFilesAndFolders) {
 
     // A folder: visible .txt files only, in name order.
     const fs::path folder = tarsivel::apptest::freshFolder("md-folder");
-    fs::copy_file(kSmallA, folder / "b.txt");
-    fs::copy_file(kSmallA, folder / "a.txt");
-    fs::copy_file(kSmallA, folder / ".d.txt");
-    fs::copy_file(kSmallA, folder / "e.text");
+    fs::copy_file(smallA(), folder / "b.txt");
+    fs::copy_file(smallA(), folder / "a.txt");
+    fs::copy_file(smallA(), folder / ".d.txt");
+    fs::copy_file(smallA(), folder / "e.text");
     fs::create_directories(folder / "c.txt");
     d->selectFolder(folder);
     EXPECT_EQ(column(d->DicNameLB, 0), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -176,8 +203,8 @@ TEST_F(MakeDicDlgTest, BuildsTwoTextsEndToEndAndRefreshesTheMainWindow) {
     ASSERT_EQ(main->page(0)->DicPU->count(), 0);
 
     const fs::path folder = tarsivel::apptest::freshFolder("md-two");
-    fs::copy_file(kSmallA, folder / "Berne.txt");
-    fs::copy_file(kSmallB, folder / "Paris.txt");
+    fs::copy_file(smallA(), folder / "Berne.txt");
+    fs::copy_file(smallB(), folder / "Paris.txt");
     MakeDicDlg* d = MakeDicDlg::instance();
     d->selectFolder(folder);
     ASSERT_EQ(d->DicNameLB->rowCount(), 2);
@@ -214,6 +241,10 @@ TEST_F(MakeDicDlgTest, BuildsTwoTextsEndToEndAndRefreshesTheMainWindow) {
     EXPECT_TRUE(contains(log, "Now reading data."));
     EXPECT_TRUE(contains(log, "     Making files 'FW'."));
     EXPECT_EQ(std::count(log.begin(), log.end(), "Now reading data."), 1);
+    for (int r = 0; r < d->StatusLB->rowCount(); ++r) {
+        EXPECT_TRUE(shownInFull(d->StatusLB, r, 0)) << log[r];
+        EXPECT_TRUE(shownInFull(d->StatusLB, r, 1)) << logTimes[r];
+    }
     EXPECT_EQ(d->DicNameLB->currentRow(), 1);
 
     // Closing refreshes every page of the main window.
@@ -247,9 +278,9 @@ TEST_F(MakeDicDlgTest, AnEmptyQueueIsDoneAtOnceAndClosingTouchesNoMenu) {
 
 TEST_F(MakeDicDlgTest, CancelStopsAfterTheCurrentDictionary) {
     const fs::path folder = tarsivel::apptest::freshFolder("md-three");
-    fs::copy_file(kSmallA, folder / "one.txt");
-    fs::copy_file(kSmallA, folder / "three.txt");
-    fs::copy_file(kSmallA, folder / "two.txt");
+    fs::copy_file(smallA(), folder / "one.txt");
+    fs::copy_file(smallA(), folder / "three.txt");
+    fs::copy_file(smallA(), folder / "two.txt");
     MakeDicDlg* d = MakeDicDlg::instance();
     d->selectFolder(folder);
     ASSERT_EQ(column(d->DicNameLB, 1), (std::vector<std::string>{"one", "three", "two"}));
@@ -268,13 +299,14 @@ TEST_F(MakeDicDlgTest, CancelStopsAfterTheCurrentDictionary) {
 
 TEST_F(MakeDicDlgTest, RefusedNamesAreNeverBuilt) {
     MakeDicDlg* d = MakeDicDlg::instance();
-    d->selectFile(copy(kSmallA, "Berne.txt"));
+    d->selectFile(copy(smallA(), "Berne.txt"));
     // Edited names are checked at once; a refused one keeps the old name.
     for (const char* bad : {"a/b", "..", ".hidden", "x__DLM__y", ""}) {
         d->DicNameLB->item(0, 1)->setText(bad);
         EXPECT_EQ(d->DicNameLB->item(0, 1)->text(), "Berne") << bad;
         ASSERT_EQ(messages().size(), 1u) << bad;
-        EXPECT_NE(messages()[0].find("is refused"), std::string::npos) << messages()[0];
+        // Said once: the builder's reason as it stands.
+        EXPECT_EQ(messages()[0], tarsivel::dictionaryNameRefusal(bad));
         messages().clear();
     }
     d->DicNameLB->item(0, 1)->setText("Berne 2");
@@ -283,7 +315,7 @@ TEST_F(MakeDicDlgTest, RefusedNamesAreNeverBuilt) {
 
     // A name that came from the file name is checked at the start: nothing
     // is built, and the run is not reported as done.
-    d->selectFile(copy(kSmallA, "__SDLM__.txt"));
+    d->selectFile(copy(smallA(), "__SDLM__.txt"));
     ASSERT_EQ(d->DicNameLB->rowCount(), 1);
     d->BevelButton1_Action();
     ASSERT_EQ(messages().size(), 1u);
@@ -299,25 +331,28 @@ TEST_F(MakeDicDlgTest, AFailedSourceStopsTheRun) {
         bool removeBeforeRun;
     };
     const Case cases[] = {
-        {"Shift_JIS", kShiftJis, false},
-        {"missing", kSmallA, true},
+        {"Shift_JIS", shiftJis(), false},
+        {"missing", smallA(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tarsivel::apptest::resetRecorder();
         const fs::path folder = tarsivel::apptest::freshFolder("md-fail");
         fs::copy_file(c.source, folder / "a-bad.txt");
-        fs::copy_file(kSmallA, folder / "b-good.txt");
+        fs::copy_file(smallA(), folder / "b-good.txt");
         MakeDicDlg* d = MakeDicDlg::instance();
         d->selectFolder(folder);
         ASSERT_EQ(d->DicNameLB->rowCount(), 2);
         if (c.removeBeforeRun) fs::remove(folder / "a-bad.txt");
         d->BevelButton1_Action();
-        EXPECT_EQ(column(d->DicNameLB, 2), (std::vector<std::string>{"failed", ""}));
+        EXPECT_EQ(column(d->DicNameLB, 2), (std::vector<std::string>{"failed", "not built"}));
         EXPECT_FALSE(fs::exists(tarsivel::ui::folderRefs().dictionaryFolder / "a-bad"));
         EXPECT_FALSE(fs::exists(tarsivel::ui::folderRefs().dictionaryFolder / "b-good"));
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_NE(messages()[0].find("a-bad.txt"), std::string::npos) << messages()[0];
+        EXPECT_NE(messages()[0].find("1 file after it was left out and not built. Start the run again"),
+                  std::string::npos)
+            << messages()[0];
         EXPECT_FALSE(contains(messages(), "The work is done."));
         EXPECT_EQ(column(d->StatusLB, 0).back(), "Total time");
         EXPECT_FALSE(d->pAddNewDic);
@@ -325,9 +360,37 @@ TEST_F(MakeDicDlgTest, AFailedSourceStopsTheRun) {
     }
 }
 
+// The japanese folder of the corpora: its Shift_JIS file comes first and
+// stops the run; the three texts after it are marked and counted.
+TEST_F(MakeDicDlgTest, AFolderRunStoppedByARefusedFileSaysWhatWasLeftOut) {
+    TARSIVEL_SKIP_WITHOUT_CORPORA();
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFolder(tarsivel::test::corporaDir() / "japanese");
+    const std::vector<std::string> files = {"soseki-botchan.shift_jis.txt", "soseki-botchan.txt",
+                                            "soseki-kokoro.txt", "soseki-wagahai.txt"};
+    ASSERT_EQ(column(d->DicNameLB, 0), files);
+    d->BevelButton1_Action();
+    EXPECT_EQ(column(d->DicNameLB, 2),
+              (std::vector<std::string>{"failed", "not built", "not built", "not built"}));
+    ASSERT_EQ(messages().size(), 1u);
+    const std::string& m = messages()[0];
+    EXPECT_NE(m.find("soseki-botchan.shift_jis.txt"), std::string::npos) << m;
+    EXPECT_NE(m.find("is not UTF-8"), std::string::npos) << m;
+    EXPECT_NE(m.find("3 files after it were left out and not built. Start the run again to build them"),
+              std::string::npos)
+        << m;
+    EXPECT_TRUE(fs::is_empty(tarsivel::ui::folderRefs().dictionaryFolder));
+    // Names cut in the cell are there in full as tooltips.
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(d->DicNameLB->item(r, 1)->toolTip(), d->DicNameLB->item(r, 1)->text());
+        EXPECT_TRUE(d->DicNameLB->item(r, 0)->toolTip().endsWith(QString::fromStdString(files[r])));
+        EXPECT_TRUE(shownInFull(d->DicNameLB, r, 2));
+    }
+}
+
 TEST_F(MakeDicDlgTest, AnExistingDictionaryKeptByTheUserCountsAsProcessed) {
     MakeDicDlg* d = MakeDicDlg::instance();
-    d->selectFile(copy(kSmallA, "Berne.txt"));
+    d->selectFile(copy(smallA(), "Berne.txt"));
     d->BevelButton1_Action();
     ASSERT_TRUE(complete("Berne"));
     messages().clear();
@@ -369,8 +432,8 @@ TEST_F(MakeDicDlgTest, TheDialogIsLockedWhileItBuildsAndACloseWaitsForTheCurrent
     ProbeServices probe;
     tarsivel::ScopedServices installed(probe);
     const fs::path folder = tarsivel::apptest::freshFolder("md-lock");
-    fs::copy_file(kSmallA, folder / "one.txt");
-    fs::copy_file(kSmallA, folder / "two.txt");
+    fs::copy_file(smallA(), folder / "one.txt");
+    fs::copy_file(smallA(), folder / "two.txt");
     MakeDicDlg* d = MakeDicDlg::instance();
     d->selectFolder(folder);
 

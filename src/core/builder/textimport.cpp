@@ -81,25 +81,6 @@ const unsigned char kAsciiKind[128] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 0,
 };
 
-namespace {
-// The simple upper-case mapping of the BMP, looked up once per code point.
-char32_t upperBmp(char32_t c) {
-    static const std::vector<char16_t> table = [] {
-        std::vector<char16_t> t(0x10000);
-        for (char32_t k = 0; k < 0x10000; ++k) {
-            char32_t u = casefold::upperChar(k);
-            t[k] = u < 0x10000 ? static_cast<char16_t>(u) : static_cast<char16_t>(0);
-        }
-        return t;
-    }();
-    if (c < 0x10000) {
-        char16_t u = table[c];
-        if (u != 0 || c == 0) return u;
-    }
-    return casefold::upperChar(c);
-}
-} // namespace
-
 int plainCharKind(char32_t c) {
     if (c < 0x80) return kAsciiKind[c];
     if (isPunctuation(c)) return 1;
@@ -392,7 +373,7 @@ void appendQtxSLine(std::string& out, std::string_view qtxLine, int editionMode)
                 out.push_back(' ');
                 continue;
             }
-            if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
+            b = static_cast<unsigned char>(casefold::asciiUpper(b));
             out.push_back(static_cast<char>(b));
             continue;
         }
@@ -404,7 +385,7 @@ void appendQtxSLine(std::string& out, std::string_view qtxLine, int editionMode)
             out.push_back(' ');
             continue;
         }
-        utf8::append(out, upperBmp(c));
+        utf8::append(out, casefold::upperChar(c));
     }
 }
 

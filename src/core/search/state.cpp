@@ -106,9 +106,8 @@ std::size_t findDlm(std::string_view s, std::size_t from) {
         if (p == std::string_view::npos || p + kUpper.size() > s.size()) return std::string_view::npos;
         bool same = true;
         for (std::size_t i = 2; i < kUpper.size(); ++i) {
-            char c = s[p + i];
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            if (c != kUpper[i]) {
+            if (casefold::asciiUpper(static_cast<unsigned char>(s[p + i])) !=
+                static_cast<unsigned char>(kUpper[i])) {
                 same = false;
                 break;
             }

@@ -2,24 +2,68 @@
 
 #include "core/util/utf8.h"
 
-#include <QChar>
+#include <unicode/uchar.h>
+
 #include <vector>
 
 namespace tarsivel::casefold {
 
+// ICU gives Unicode's simple mappings for every code point. (QChar leaves a
+// character unchanged where Unicode also has a one-to-many mapping, e.g. the
+// Greek letters with iota subscript and U+0130.) The Basic Multilingual Plane
+// is looked up in a table filled from ICU on first use (a third of the time
+// of a call); ASCII never leaves the inline test. Values that are not code
+// points are returned unchanged.
+namespace {
+
+using Mapping = UChar32 (*)(UChar32);
+
+UChar32 icuFold(UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); }
+
+struct BmpTable {
+    explicit BmpTable(Mapping f) : map(f), to(0x10000) {
+        for (char32_t k = 0x80; k < 0x10000; ++k) {
+            const UChar32 m = f(static_cast<UChar32>(k));
+            to[k] = m >= 0 && m < 0x10000 ? static_cast<char16_t>(m) : char16_t(0);  // 0: ask ICU
+        }
+    }
+    char32_t operator()(char32_t c) const {
+        if (c < 0x10000 && to[c] != 0) return to[c];
+        if (c > 0x10FFFF) return c;
+        return static_cast<char32_t>(map(static_cast<UChar32>(c)));
+    }
+    Mapping map;
+    std::vector<char16_t> to;
+};
+
+const BmpTable& foldTable() {
+    static const BmpTable t(icuFold);
+    return t;
+}
+const BmpTable& upperTable() {
+    static const BmpTable t(u_toupper);
+    return t;
+}
+const BmpTable& lowerTable() {
+    static const BmpTable t(u_tolower);
+    return t;
+}
+
+} // namespace
+
 char32_t foldChar(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return QChar::toCaseFolded(c);
+    if (c < 0x80) return asciiLower(c);
+    return foldTable()(c);
 }
 
 char32_t upperChar(char32_t c) {
-    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    return QChar::toUpper(c);
+    if (c < 0x80) return asciiUpper(c);
+    return upperTable()(c);
 }
 
 char32_t lowerChar(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return QChar::toLower(c);
+    if (c < 0x80) return asciiLower(c);
+    return lowerTable()(c);
 }
 
 template <typename F>

@@ -1,7 +1,8 @@
 #pragma once
 // Letter case, the one way for the whole system.
 //
-// upper/lower: the simple one-to-one Unicode mappings, code point by code point.
+// upper/lower: the simple one-to-one Unicode mappings (ICU's), code point by
+// code point; ASCII takes a fast path of its own.
 // "Ignoring letter case": compare after simple case folding per code point,
 // code point by code point; a string sorts before any longer string that
 // begins with it. orderCompare breaks ties between strings equal ignoring
@@ -12,6 +13,10 @@
 #include <string_view>
 
 namespace tarsivel::casefold {
+
+// ASCII letters only; what upperChar/lowerChar/foldChar give below U+0080.
+constexpr char32_t asciiUpper(char32_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+constexpr char32_t asciiLower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 char32_t foldChar(char32_t c);
 char32_t upperChar(char32_t c);

@@ -1,6 +1,7 @@
 // End to end on real texts: the invariants that tie a dictionary's files
 // together.
 #include "builder_test_util.h"
+#include "support/corpora.h"
 
 #include "core/builder/pipeline_internal.h"
 #include "core/builder/searchkey.h"
@@ -138,7 +139,8 @@ void checkDictionary(const fs::path& source, const std::string& name) {
 } // namespace
 
 TEST(Corpus, RealTextsKeepTheirInvariants) {
-    const fs::path corpora = TARSIVEL_CORPORA_DIR;
+    TARSIVEL_SKIP_WITHOUT_CORPORA();
+    const fs::path corpora = corporaDir();
     checkDictionary(corpora / "old-french" / "ed_AimeriD.txt", "Aimeri");
     checkDictionary(corpora / "greek" / "hesiod-theogony.txt", "Theogonia");
     checkDictionary(corpora / "japanese" / "soseki-botchan.txt", "坊っちゃん");
@@ -146,7 +148,8 @@ TEST(Corpus, RealTextsKeepTheirInvariants) {
 
 TEST(Corpus, ImportThreadsDoNotChangeTheResult) {
     // More lines than one import run holds, from all three scripts.
-    const fs::path corpora = TARSIVEL_CORPORA_DIR;
+    TARSIVEL_SKIP_WITHOUT_CORPORA();
+    const fs::path corpora = corporaDir();
     std::string text = readFile(corpora / "greek" / "homer-iliad.txt") +
                        readFile(corpora / "old-french" / "ed_HuonG.txt") +
                        readFile(corpora / "japanese" / "soseki-botchan.txt");

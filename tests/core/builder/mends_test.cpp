@@ -102,8 +102,9 @@ TEST(Mends, BadSourcesBuildNothing) {
     fs::create_directories(dics / "Old");
     writeFile(dics / "Old" / "txt", "old\n");
     const auto before = snapshot(dics);
-    const fs::path shiftJis =
-        fs::path(TARSIVEL_CORPORA_DIR) / "japanese" / "soseki-botchan.shift_jis.txt";
+    // The title of 坊っちゃん in Shift_JIS, CR LF.
+    const fs::path shiftJis = dir / "botchan.txt";
+    writeFile(shiftJis, "\x96\x56\x82\xC1\x82\xBF\x82\xE1\x82\xF1\r\n");
     writeFile(dir / "bad.txt", "good line\nbad \xC3( line\n");
     struct Case { fs::path file; const char* says; };
     const Case cases[] = {

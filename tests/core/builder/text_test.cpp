@@ -105,6 +105,22 @@ TEST(TextPipeline, DemoText) {
         EXPECT_EQ(n.file("Demo", f), b.file("Demo", f)) << f;
 }
 
+// Greek letters with iota subscript take their simple upper-case mapping in
+// the keys, the letter blocks, the headwords and the search copy.
+TEST(TextPipeline, GreekIotaSubscriptIsUpperCased) {
+    TextBuild b;
+    ASSERT_EQ(b.build("λόγῳ ᾅδης\nβουλῃ θεᾳ\n", "G"), BuildOutcome::Built);
+    EXPECT_EQ(b.file("G", "FW"), lines({"1/Β__DLM__2/Θ__DLM__3/Λ__DLM__4/ᾍ__DLM__5", "ΒΟΥΛῌ__DLM__1",
+                                        "ΘΕᾼ__DLM__2", "ΛΌΓῼ__DLM__3", "ᾍΔΗΣ__DLM__4"}));
+    EXPECT_EQ(b.file("G", "BW"), lines({"1/Σ__DLM__2/ᾼ__DLM__3/ῌ__DLM__4/ῼ__DLM__5", "ᾍΔΗΣ__DLM__4",
+                                        "ΘΕᾼ__DLM__2", "ΒΟΥΛῌ__DLM__1", "ΛΌΓῼ__DLM__3"}));
+    EXPECT_EQ(b.file("G", "ind"), lines({"ΒΟΥΛῌ__DLM__ βουλῃ (G)__DLM__G__SDLM__1",
+                                         "ΘΕᾼ__DLM__ θεᾳ (G)__DLM__G__SDLM__2",
+                                         "ΛΌΓῼ__DLM__ λόγῳ (G)__DLM__G__SDLM__3",
+                                         "ᾍΔΗΣ__DLM__ ᾅδης (G)__DLM__G__SDLM__4"}));
+    EXPECT_EQ(b.file("G", "qtxS"), lines({"ΛΌΓῼ ᾍΔΗΣ ", "ΒΟΥΛῌ ΘΕᾼ "}));
+}
+
 TEST(TextPipeline, VocabularyRecords) {
     TempDir dir;
     builder::Vocabulary v;

@@ -1,5 +1,6 @@
 // A real text of the corpora, built with the builder, then searched.
 #include "search_fixture.h"
+#include "support/corpora.h"
 
 #include "core/builder/builder.h"
 #include "core/search/search.h"
@@ -22,9 +23,10 @@ protected:
 
     void SetUp() override {
         SearchTest::SetUp();
+        TARSIVEL_SKIP_WITHOUT_CORPORA();
         mDDMod_OpenThisModule();
         NullBuildObserver log;
-        const fs::path text = fs::path(TARSIVEL_CORPORA_DIR) / "old-french" / "ed_AimeriD.txt";
+        const fs::path text = test::corporaDir() / "old-french" / "ed_AimeriD.txt";
         ASSERT_EQ(mDDMod_MakeDicFromText(text, folders.dictionaryFolder, name, log, {}, 0, true, false),
                   BuildOutcome::Built);
         ASSERT_TRUE(rec.messages.empty());
@@ -121,6 +123,29 @@ TEST_F(EndToEnd, EveryKeyFindsItsOwnEntries) {
         ASSERT_EQ(nearest.rows.size(), 1u) << key;
         EXPECT_TRUE(casefold::ciEquals(mSrcMod_NormalizeSearchStr(nearest.rows[0].headword), key)) << key;
     }
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+// Built keys and typed terms are upper-cased alike: the letters with iota
+// subscript are found in either case by every search type.
+TEST_F(SearchTest, GreekIotaSubscriptFoundInEitherCase) {
+    writeFile(root / "g.txt", "λόγῳ ᾅδης\nβουλῃ θεᾳ\n");
+    NullBuildObserver log;
+    ASSERT_EQ(mDDMod_MakeDicFromText(root / "g.txt", folders.dictionaryFolder, "G", log, {}, 0, false, false),
+              BuildOutcome::Built);
+    struct Case { int type; const char* term; const char* headword; };
+    const Case cases[] = {
+        {0, "λόγῳ", "ΛΌΓῼ"}, {0, "ΛΌΓῼ", "ΛΌΓῼ"}, {1, "ᾅδ", "ᾍΔΗΣ"}, {3, "ῃ", "ΒΟΥΛῌ"},
+        {3, "Εᾳ", "ΘΕᾼ"},    {2, "όγῳ", "ΛΌΓῼ"}, {4, "γῳ$", "ΛΌΓῼ"},
+    };
+    for (const auto& c : cases) {
+        WordListRows rows = lookup("G", 0, c.type, c.term);
+        ASSERT_EQ(rows.rows.size(), 1u) << c.type << " " << c.term;
+        EXPECT_EQ(rows.rows[0].headword, c.headword);
+    }
+    std::vector<int32_t> kept = {1, 2};
+    EXPECT_TRUE(mSrcMod_NarrowDown(state, folders, "G", kept, "θεᾳ", 0));
+    EXPECT_EQ(kept, std::vector<int32_t>{2});
     EXPECT_TRUE(rec.messages.empty());
 }
 

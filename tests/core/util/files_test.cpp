@@ -1,6 +1,7 @@
 #include "core/util/files.h"
 #include "core/util/lines.h"
 #include "core/util/services.h"
+#include "support/corpora.h"
 
 #include <gtest/gtest.h>
 
@@ -200,8 +201,8 @@ TEST_F(FilesTest, SharedHelpers) {
 }
 
 TEST(FilesCorpus, ReadsChosenLinesOfARealText) {
-    const fs::path dir = fs::path(TARSIVEL_CORPORA_DIR) / "old-french";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
+    TARSIVEL_SKIP_WITHOUT_CORPORA();
+    const fs::path dir = test::corporaDir() / "old-french";
     fs::path text;
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".txt" && (text.empty() || e.path() < text)) text = e.path();

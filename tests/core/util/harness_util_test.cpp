@@ -78,6 +78,8 @@ TEST_F(HarnessUtil, Fold) {
         {"Capitalize", "«ÉNÉAS»", "«Énéas»"},
         {"Upper", "straße", "STRAßE"},
         {"Lower", "ÉTÉ", "été"},
+        {"Upper", "λόγῳ ᾅδης", "ΛΌΓῼ ᾍΔΗΣ"},  // iota subscript: the simple mapping
+        {"Lower", "ΛΌΓῼ İ", "λόγῳ i"},
     };
     for (const auto& c : cases) {
         Result r = run({"fold", c.routine}, c.in);
@@ -107,6 +109,7 @@ TEST_F(HarnessUtil, ReplaceAllPositionsCompare) {
 
     EXPECT_EQ(run({"compare", "abc", "ABD"}).out, "-1\n");
     EXPECT_EQ(run({"compare", "Σ", "ς"}).out, "0\n");
+    EXPECT_EQ(run({"compare", "ῳ", "ῼ"}).out, "0\n");
     EXPECT_EQ(run({"compare", "é", "f"}).out, "1\n");
     EXPECT_EQ(run({"compare", "--", "-x", "-"}).out, "1\n");
     EXPECT_EQ(run({"compare", "a"}).status, 2);

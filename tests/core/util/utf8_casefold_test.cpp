@@ -5,6 +5,7 @@
 #include "core/util/utf8.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -57,6 +58,42 @@ TEST(CaseFold, SimpleMappingsAndSearch) {
     EXPECT_TRUE(casefold::ciEndsWith("Chevalier", "IER"));
     EXPECT_EQ(casefold::ciReplaceAll("aXbxc", "x", "-"), "a-b-c");
     EXPECT_EQ(casefold::replaceAll("aXbxc", "x", "-"), "aXb-c");
+}
+
+// Unicode's simple mappings where they differ from what QChar gives (a
+// character with a one-to-many mapping there keeps its own form), and where
+// Unicode has no one-to-one mapping at all.
+TEST(CaseFold, SimpleMappingsOfEveryCharacter) {
+    struct Case { const char* lower; const char* upper; };
+    const Case pairs[] = {
+        {"ῳ", "ῼ"}, {"ᾀ", "ᾈ"}, {"ᾅ", "ᾍ"}, {"ᾧ", "ᾯ"}, {"ᾳ", "ᾼ"}, {"ῃ", "ῌ"},  // iota subscript
+        {"ǆ", "Ǆ"}, {"ꞵ", "Ꞵ"}, {"𐐨", "𐐀"},
+    };
+    for (const auto& c : pairs) {
+        EXPECT_EQ(casefold::upper(c.lower), c.upper) << c.lower;
+        EXPECT_EQ(casefold::lower(c.upper), c.lower) << c.upper;
+        EXPECT_TRUE(casefold::ciEquals(c.lower, c.upper)) << c.lower;
+        EXPECT_EQ(casefold::fold(c.upper), casefold::fold(c.lower)) << c.upper;
+    }
+    EXPECT_EQ(casefold::lower("İ"), "i");    // U+0130
+    EXPECT_EQ(casefold::fold("İ"), "İ");     // no simple case folding
+    EXPECT_EQ(casefold::upper("ǅ"), "Ǆ");    // title case
+    EXPECT_EQ(casefold::lower("ǅ"), "ǆ");
+    // Only a one-to-many upper-case form: unchanged.
+    for (const char* same : {"ᾶ", "ῷ", "ὐ", "ΐ", "ß", "ŉ"}) EXPECT_EQ(casefold::upper(same), same) << same;
+    EXPECT_EQ(casefold::ciFind("τῷ λόγῼ", "ΛΌΓῳ"), 6u);
+    EXPECT_EQ(casefold::ciCompare("ΛΌΓῳ", "λόγῼ"), 0);
+
+    // The module's lookup tables give ICU's mappings for every code point.
+    int wrong = 0;
+    for (char32_t c = 0; c <= 0x10FFFF && wrong < 5; ++c) {
+        const auto u = static_cast<UChar32>(c);
+        if (casefold::upperChar(c) != char32_t(u_toupper(u)) || casefold::lowerChar(c) != char32_t(u_tolower(u)) ||
+            casefold::foldChar(c) != char32_t(u_foldCase(u, U_FOLD_CASE_DEFAULT))) {
+            ADD_FAILURE() << "U+" << std::hex << unsigned(c);
+            ++wrong;
+        }
+    }
 }
 
 TEST(Numbers, TwoRulesKeptApart) {
