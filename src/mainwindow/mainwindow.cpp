@@ -1,6 +1,7 @@
 // The search window: frame, tab pages, dictionary and group choice, opening,
 // closing and the preference file.
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/splitter.h"
 #include "mainwindow/wordlistmodel.h"
 
 #include "app/application.h"
@@ -192,7 +193,7 @@ void MainPage::build(int index) {
     DicNameTF->setReadOnly(true);
     place(DicNameTF, 87, 120, 112, 22);
 
-    Rect = new QFrame(this);
+    Rect = new SplitterStrip(window_, this);
     Rect->setFrameShape(QFrame::NoFrame);
     Rect->setAutoFillBackground(true);
     {
@@ -466,6 +467,12 @@ void MainWindow::mMakeNewPage() {
     g.setHeight(first->TextTA->height());
     g.setWidth(first->TextTA->width());
     p->TextTA->setGeometry(g);
+    // The strip follows the copied split, so the new page's split can be
+    // dragged too.
+    g = p->Rect->geometry();
+    g.moveTop(p->IndexLB->y() + p->IndexLB->height());
+    g.setHeight(10);
+    p->Rect->setGeometry(g);
 
     ++pTabPanelCount;
     enableMenuItems();

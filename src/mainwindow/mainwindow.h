@@ -183,6 +183,18 @@ public:
     // Shows the regular-expression test window.
     void PushButton1_Action();
 
+    // The splitter between a page's word list and result area
+    // (splitter.cpp): the strip Rect's mouse handlers. Positions are the
+    // strip's own; enter and exit act on the strip's page, the others on the
+    // page shown. Rect_MouseDown answers whether the press starts a drag.
+    bool pResizeListAndTA = false;  // the pointer is in the strip's resize zone
+    int pResizeListAndTApos = 0;    // the vertical reference of a drag
+    void Rect_MouseEnter(MainPage* page);
+    void Rect_MouseExit(MainPage* page);
+    void Rect_MouseMove(int x, int y);
+    bool Rect_MouseDown(int x, int y);
+    void Rect_MouseDrag(int x, int y);
+
     // Keeps a window's top-left on the screen whose available area is given
     // (four rules, in order); returns the place the preference geometry g
     // (left and top of the window, content size) moves to.

@@ -25,7 +25,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 
 #include <fstream>
 #include <stdexcept>
@@ -363,6 +365,109 @@ TEST_F(SearchTest, TabKeepsTheFocusInTheSearchFieldAndReturnSearches) {
         key(field, Qt::Key_Enter, "\r", Qt::KeypadModifier);
         EXPECT_EQ(p->ListCountST->text(), "13");
     }
+}
+
+// ---------------------------------------------------------------------------
+// The splitter
+
+// Sends the strip a pointer event at strip position y (x is not used).
+bool pointer(QWidget* strip, QEvent::Type type, int y, Qt::MouseButtons buttons = Qt::NoButton) {
+    const QPointF at(20, y);
+    if (type == QEvent::Enter) {
+        QEnterEvent e(at, strip->mapToGlobal(at), strip->mapToGlobal(at));
+        QApplication::sendEvent(strip, &e);
+        return true;
+    }
+    if (type == QEvent::Leave) {
+        QEvent e(QEvent::Leave);
+        QApplication::sendEvent(strip, &e);
+        return true;
+    }
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, strip->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(strip, &e);
+    return e.isAccepted();
+}
+
+TEST_F(SearchTest, SplitterSharesTheHeightWithinItsLimits) {
+    MainWindow* w = shownWindow();
+    w->mMakeNewPage();
+    MainPage* p = w->page(0);
+    QWidget* strip = p->Rect;
+    const int listTop = p->IndexLB->y();
+    const int areaBottom = p->TextTA->geometry().bottom();
+    ASSERT_EQ(p->IndexLB->height(), 170);
+    ASSERT_EQ(p->TextTA->height(), 190);
+    EXPECT_EQ(strip->y(), listTop + 170);
+
+    // Entering spans the strip from the list's top to the area's bottom.
+    pointer(strip, QEvent::Enter, 175);
+    EXPECT_EQ(strip->y(), listTop);
+    EXPECT_EQ(strip->height(), 370);
+    // The resize zone is 164 < y < 186 (list height 170).
+    struct Zone {
+        int y;
+        bool in;
+    };
+    for (const Zone& z : {Zone{164, false}, Zone{165, true}, Zone{175, true}, Zone{185, true}, Zone{186, false}}) {
+        pointer(strip, QEvent::MouseMove, z.y);
+        EXPECT_EQ(w->pResizeListAndTA, z.in) << z.y;
+        EXPECT_EQ(strip->cursor().shape(), z.in ? Qt::SplitVCursor : Qt::ArrowCursor) << z.y;
+    }
+    // A press outside the zone is not taken and moves nothing.
+    EXPECT_FALSE(pointer(strip, QEvent::MouseButtonPress, 150, Qt::LeftButton));
+    pointer(strip, QEvent::MouseMove, 100, Qt::LeftButton);
+    pointer(strip, QEvent::MouseButtonRelease, 100);
+    EXPECT_EQ(p->IndexLB->height(), 170);
+
+    // A drag: the first step moves the list's edge by the distance moved,
+    // later ones put it 2 pixels above the pointer; steps past a limit do
+    // nothing. The area's bottom edge stays.
+    pointer(strip, QEvent::MouseMove, 175);
+    ASSERT_TRUE(pointer(strip, QEvent::MouseButtonPress, 175, Qt::LeftButton));
+    struct Step {
+        int y;
+        int list;
+    };
+    for (const Step& s : {Step{100, 95}, Step{90, 88}, Step{39, 88}, Step{40, 38}, Step{341, 38}, Step{340, 338},
+                          Step{200, 198}}) {
+        pointer(strip, QEvent::MouseMove, s.y, Qt::LeftButton);
+        EXPECT_EQ(p->IndexLB->height(), s.list) << s.y;
+        EXPECT_EQ(p->TextTA->y(), listTop + s.list + 9) << s.y;
+        EXPECT_EQ(p->TextTA->geometry().bottom(), areaBottom) << s.y;
+        EXPECT_EQ(p->IndexLB->y(), listTop);
+    }
+    EXPECT_EQ(p->TextTA->height(), 370 - 198 - 9);
+    pointer(strip, QEvent::MouseButtonRelease, 200);
+    pointer(strip, QEvent::Leave, 0);
+    EXPECT_EQ(strip->y(), listTop + 198);
+    EXPECT_EQ(strip->height(), 10);
+
+    // A second drag after leaving and entering again keeps the bottom edge.
+    pointer(strip, QEvent::Enter, 200);
+    EXPECT_EQ(strip->height(), 198 + 9 + p->TextTA->height());
+    pointer(strip, QEvent::MouseMove, 200);
+    ASSERT_TRUE(pointer(strip, QEvent::MouseButtonPress, 200, Qt::LeftButton));
+    pointer(strip, QEvent::MouseMove, 120, Qt::LeftButton);
+    pointer(strip, QEvent::MouseButtonRelease, 120);
+    pointer(strip, QEvent::Leave, 0);
+    EXPECT_EQ(p->IndexLB->height(), 118);
+    EXPECT_EQ(p->TextTA->geometry().bottom(), areaBottom);
+
+    // The other page keeps its split; a page added now takes page 0's, its
+    // strip at its list's bottom edge.
+    EXPECT_EQ(w->page(1)->IndexLB->height(), 170);
+    EXPECT_EQ(w->page(1)->TextTA->height(), 190);
+    w->mMakeNewPage();
+    MainPage* fresh = w->page(2);
+    EXPECT_EQ(fresh->IndexLB->height(), 118);
+    EXPECT_EQ(fresh->TextTA->geometry(), p->TextTA->geometry());
+    EXPECT_EQ(fresh->Rect->y(), fresh->IndexLB->y() + 118);
+    // The window grows: the split stays, the area takes the new height.
+    w->resize(w->width(), w->height() + 40);
+    tarsivel::apptest::pumpEvents(20);
+    EXPECT_EQ(p->IndexLB->height(), 118);
+    EXPECT_EQ(p->TextTA->geometry().bottom(), areaBottom + 40);
 }
 
 } // namespace
