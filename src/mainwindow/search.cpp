@@ -1,6 +1,7 @@
 // Search controls, word list and result area of a main-window page: the
 // search-type buttons, OK, the keys routed to the search field, choosing a
-// word, and the word list and the result area as plain data.
+// word, the word list and the result area as plain data, and the hidden
+// button that shows the regular-expression test window.
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wordlistmodel.h"
 
@@ -10,6 +11,7 @@
 #include "core/util/matcher.h"
 #include "core/util/numbers.h"
 #include "dialogs/waitdialog.h"
+#include "dialogs/window1.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -150,7 +152,12 @@ bool MainWindow::searchControlsEvent(MainPage* pg, QObject* watched, QEvent* eve
     return false;
 }
 
-void MainWindow::PushButton1_Action() {}
+void MainWindow::PushButton1_Action() {
+    Window1* w = Window1::instance();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
 
 // ---------------------------------------------------------------------------
 // The word list and the result area as plain data
