@@ -5,7 +5,11 @@
 // fill. Prints the figures and the process's peak memory.
 //
 // bench_gui_search --dictionary-folder DIR --group-folder DIR --mode 0|1
-//                  --name NAME --type T --term TERM [--runs N]
+//                  --name NAME --type T --term TERM [--runs N] [--area-file FILE]
+//
+// With --area-file, the lines of FILE joined as result blocks (each followed
+// by an empty line, as "List" over many words leaves them) are inserted into
+// the result area and read back, both timed.
 #include "app/application.h"
 #include "app/folders.h"
 #include "app/qtservices.h"
@@ -53,7 +57,7 @@ void paint(QWidget* w) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string dicFolder, groupFolder, name, term;
+    std::string dicFolder, groupFolder, name, term, areaFile;
     int mode = 1, type = 1, runs = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i], v = argv[i + 1];
@@ -64,6 +68,7 @@ int main(int argc, char** argv) {
         else if (k == "--type") type = std::stoi(v);
         else if (k == "--term") term = v;
         else if (k == "--runs") runs = std::stoi(v);
+        else if (k == "--area-file") areaFile = v;
     }
     if (dicFolder.empty() || groupFolder.empty() || name.empty()) {
         std::fprintf(stderr, "usage: bench_gui_search --dictionary-folder DIR --group-folder DIR --mode 0|1 "
@@ -122,6 +127,31 @@ int main(int argc, char** argv) {
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         paint(p->TextTA);
         std::printf("choosing row 1: result area %zu bytes in %.1f ms\n", p->resultAreaText().size(), msSince(t0));
+    }
+    if (!areaFile.empty()) {
+        std::string blocks;
+        {
+            std::FILE* f = std::fopen(areaFile.c_str(), "rb");
+            if (!f) return 1;
+            char buf[1 << 16];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    blocks += buf[i];
+                    if (buf[i] == '\n') blocks += '\n';
+                }
+            }
+            std::fclose(f);
+        }
+        p->setResultAreaText(std::string());
+        auto t0 = Clock::now();
+        p->insertResultText(blocks);
+        paint(p->TextTA);
+        const double insert = msSince(t0);
+        t0 = Clock::now();
+        const std::string back = p->resultAreaText();
+        std::printf("result area: %.1f MB inserted in %.1f ms, read back in %.1f ms (%s)\n",
+                    double(blocks.size()) / (1 << 20), insert, msSince(t0), back == blocks ? "same text" : "DIFFERENT");
     }
     std::printf("peak memory: %ld MB (%ld MB before the first search)\n", peakMegabytes(), baseMb);
     delete w;

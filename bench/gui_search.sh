@@ -8,7 +8,9 @@
 # its own), under Xvfb when available, else offscreen:
 #   - prefix "BA" in Huge (20,000 rows): target under 300 ms to fill the list;
 #   - prefix "B" over "All  " of Huge's store (100,000 rows): target under 1 s;
-#   - pattern "." over "All  " of the corpus store (about 157,000 rows).
+#   - pattern "." over "All  " of the corpus store (about 157,000 rows), and
+#     the result area filled with every block of "Big" (about 55 MB, as
+#     "List" over all its words) and read back.
 # Every case times the OK press until the list is painted (cold, then warm
 # caches), the core search alone, and the list's fill alone (one model reset
 # and a paint).
@@ -42,4 +44,4 @@ run --dictionary-folder "$out/HugeFolder" --group-folder "$out/DictionaryGroupFo
     --mode 1 --name "All  " --type 1 --term B
 echo "== pattern search over \"All  \" of the corpus store"
 run --dictionary-folder "$out/DictionaryFolder" --group-folder "$out/DictionaryGroupFolder" \
-    --mode 1 --name "All  " --type 4 --term .
+    --mode 1 --name "All  " --type 4 --term . --area-file "$out/DictionaryFolder/Big/txt"
