@@ -384,8 +384,9 @@ MainWindow::MainWindow() {
     PushButton1 = new QPushButton(QString::fromUtf8("名称未設定"), central);
     PushButton1->setGeometry(726, 54, 80, 20);
     PushButton1->setVisible(false);
-    connect(NewTB, &QToolButton::clicked, this, [this] { mMakeNewPage(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
+    connect(NewTB, &QToolButton::clicked, this, [this] { mMakeNewPage(); });
 
     InfoLabel = label(central,
                       "Choose a dictionary or a group, a search type and a term, then press OK.",

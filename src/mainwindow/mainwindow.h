@@ -238,13 +238,13 @@ private:
     bool filterKey(MainPage* page, bool groupField, QKeyEvent* event);
     void filterFieldFocused(MainPage* page, bool groupField);
     void timer1Action();
-    void tbChanged(int value);
-    void dictionaryReload();
-    MainPage* addPage(int index);
     // Return in a page's text fields presses its OK; the search controls'
     // key and focus handling (search.cpp). True when the event is consumed.
     bool searchControlsEvent(MainPage* page, QObject* watched, QEvent* event);
     bool routeKeyToSearchField(MainPage* page, QKeyEvent* event);
+    void tbChanged(int value);
+    void dictionaryReload();
+    MainPage* addPage(int index);
 
     QRect designPage_;  // the page area at the design size, window coordinates
     std::vector<MainPage*> pages_;
