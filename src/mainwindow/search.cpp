@@ -87,7 +87,8 @@ void MainWindow::IndexLB_Change(MainPage* pg) {
     const QModelIndexList selected = pg->IndexLB->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;
     const std::string reference = pg->wordListReference(selected.front().row());
-    // Reading the text and quoting poll the cancel request; other input waits.
+    // Reading the text and quoting poll the cancel request; other input is
+    // dropped meanwhile.
     LongRun run(this);
     pg->setResultAreaText(std::string());
     pg->insertResultText(mSrcMod_GetText(searchState(), searchFolders(), {reference}));
@@ -134,8 +135,8 @@ bool MainWindow::searchControlsEvent(MainPage* pg, QObject* watched, QEvent* eve
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Return and Enter in the page's text fields press its OK (the
-        // default button of the original; a QMainWindow has none).
+        // Return and Enter in the page's text fields press its OK, the
+        // page's default button (a QMainWindow gives Return to none).
         const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (isReturn && (watched == pg->SearchTF || watched == pg->DicTF || watched == pg->DicGroupTF ||
                          watched == pg->DicNameTF)) {
