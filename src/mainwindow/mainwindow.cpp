@@ -136,7 +136,7 @@ void MainPage::build(int index) {
     ModeVBRegEx = mode("RegEx", false, 420);
 
     OK = new QPushButton("OK", this);
-    OK->setDefault(true);
+    OK->setDefault(true);  // drawn as the default button; the page wires Return to it
     place(OK, 422, 94, 50, 20);
 
     SearchTF = new QLineEdit(this);
