@@ -1,6 +1,8 @@
 // The search window: frame, tab pages, dictionary and group choice, opening,
 // closing and the preference file.
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/splitter.h"
+#include "mainwindow/wordlistmodel.h"
 
 #include "app/application.h"
 #include "app/folders.h"
@@ -32,10 +34,10 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -134,7 +136,7 @@ void MainPage::build(int index) {
     ModeVBRegEx = mode("RegEx", false, 420);
 
     OK = new QPushButton("OK", this);
-    OK->setDefault(true);
+    OK->setDefault(true);  // drawn as the default button; the page wires Return to it
     place(OK, 422, 94, 50, 20);
 
     SearchTF = new QLineEdit(this);
@@ -191,7 +193,7 @@ void MainPage::build(int index) {
     DicNameTF->setReadOnly(true);
     place(DicNameTF, 87, 120, 112, 22);
 
-    Rect = new QFrame(this);
+    Rect = new SplitterStrip(window_, this);
     Rect->setFrameShape(QFrame::NoFrame);
     Rect->setAutoFillBackground(true);
     {
@@ -201,29 +203,33 @@ void MainPage::build(int index) {
     }
     place(Rect, 220, 315, 49, 10, true, true, true, true);
 
-    IndexLB = new QTableWidget(0, 3, this);
-    IndexLB->setHorizontalHeaderLabels({"Word", "Info", ""});
+    wordList = new WordListModel(this);
+    IndexLB = new QTableView(this);
+    IndexLB->setModel(wordList);
     IndexLB->verticalHeader()->setVisible(false);
+    // Fixed row heights: the view never measures its rows, so a list of
+    // hundreds of thousands of rows shows at once.
+    IndexLB->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    IndexLB->verticalHeader()->setDefaultSectionSize(IndexLB->fontMetrics().height() + 4);
     IndexLB->setSelectionMode(QAbstractItemView::SingleSelection);
     IndexLB->setSelectionBehavior(QAbstractItemView::SelectRows);
     IndexLB->setEditTriggers(QAbstractItemView::NoEditTriggers);
     IndexLB->setShowGrid(true);
+    IndexLB->setWordWrap(false);
     IndexLB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     IndexLB->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    IndexLB->setColumnHidden(2, true);  // the text reference
+    IndexLB->setColumnHidden(WordListModel::kReferenceColumn, true);  // the text reference
     IndexLB->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
     IndexLB->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     IndexLB->horizontalHeader()->setSortIndicatorShown(false);
     IndexLB->setSortingEnabled(false);
     IndexLB->setColumnWidth(0, 456 / 2);
-    IndexLB->verticalHeader()->setDefaultSectionSize(IndexLB->fontMetrics().height() + 4);
     place(IndexLB, 17, 145, 456, 170, true, true, true, false);
 
     ST2 = label(this, "Select a search type", 12, false, true);
     place(ST2, 215, 34, 254, 18);
 
-    TextTA = new QTextEdit(this);
-    TextTA->setAcceptRichText(true);
+    TextTA = new QPlainTextEdit(this);
     TextTA->setTabChangesFocus(true);
     TextTA->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TextTA->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -252,6 +258,17 @@ void MainPage::build(int index) {
     connect(DicGroupTF, &QLineEdit::textChanged, this, [this] { window_->dicGroupTFTextChanged(this); });
     DicTF->installEventFilter(this);
     DicGroupTF->installEventFilter(this);
+
+    // Handlers of the search controls (search.cpp).
+    const std::pair<QToolButton*, int> modes[] = {{ModeVBIntegral, kSearchIntegral}, {ModeVBStart, kSearchStart},
+                                                  {ModeVBContain, kSearchContain}, {ModeVBEnd, kSearchEnd},
+                                                  {ModeVBRegEx, kSearchRegEx}};
+    for (const auto& [button, type] : modes)
+        connect(button, &QToolButton::clicked, this, [this, b = button, t = type] { window_->ModeVB_Action(this, b, t); });
+    connect(OK, &QPushButton::clicked, this, [this] { window_->OK_Action(this); });
+    connect(IndexLB->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { window_->IndexLB_Change(this); });
+    for (QWidget* w : std::initializer_list<QWidget*>{SearchTF, DicNameTF, IndexLB, TextTA}) w->installEventFilter(this);
 }
 
 void MainPage::setLineBVValue(int row) {
@@ -291,7 +308,14 @@ void MainPage::resizeEvent(QResizeEvent* event) {
     applyLockedEdges();
 }
 
+void MainPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    justShown_ = true;
+    QTimer::singleShot(0, this, [this] { justShown_ = false; });
+}
+
 bool MainPage::eventFilter(QObject* watched, QEvent* event) {
+    if (window_->searchControlsEvent(this, watched, event)) return true;
     const bool group = watched == DicGroupTF;
     if (watched != DicTF && !group) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
@@ -299,8 +323,12 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Coming back to the window or from a popup is no new visit.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        // Coming back to the window or from a popup is no new visit, nor is
+        // the focus that the tab panel gives back to the page's last control
+        // when the page is shown (the page change then focuses the search
+        // field).
+        const bool pageShown = justShown_ && reason == Qt::OtherFocusReason;
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !pageShown)
             window_->filterFieldFocused(this, group);
     }
     return QWidget::eventFilter(watched, event);
@@ -356,6 +384,8 @@ MainWindow::MainWindow() {
     PushButton1 = new QPushButton(QString::fromUtf8("名称未設定"), central);
     PushButton1->setGeometry(726, 54, 80, 20);
     PushButton1->setVisible(false);
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
     connect(NewTB, &QToolButton::clicked, this, [this] { mMakeNewPage(); });
 
     InfoLabel = label(central,
@@ -438,6 +468,12 @@ void MainWindow::mMakeNewPage() {
     g.setHeight(first->TextTA->height());
     g.setWidth(first->TextTA->width());
     p->TextTA->setGeometry(g);
+    // The strip follows the copied split, so the new page's split can be
+    // dragged too.
+    g = p->Rect->geometry();
+    g.moveTop(p->IndexLB->y() + p->IndexLB->height());
+    g.setHeight(10);
+    p->Rect->setGeometry(g);
 
     ++pTabPanelCount;
     enableMenuItems();
@@ -658,33 +694,6 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------
-// The word list and the result area as plain data
-
-int MainPage::wordListRowCount() const { return IndexLB->rowCount(); }
-
-std::string MainPage::wordListReference(int row) const {
-    const QTableWidgetItem* item = IndexLB->item(row, 2);
-    return item ? utf8(item->text()) : std::string();
-}
-
-std::string MainPage::resultAreaText() const { return utf8(TextTA->document()->toRawText()); }
-
-void MainPage::setResultAreaText(const std::string& text) {
-    TextTA->setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
-}
-
-void MainPage::insertResultText(const std::string& text) {
-    QTextCursor cursor(TextTA->document());
-    cursor.movePosition(QTextCursor::Start);
-    TextTA->setTextCursor(cursor);
-    mCntMod_ResetTextAreaStyle(TextTA);
-    TextTA->insertPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    cursor.movePosition(QTextCursor::Start);
-    TextTA->setTextCursor(cursor);
-    TextTA->ensureCursorVisible();
-}
-
-// ---------------------------------------------------------------------------
 // Opening, closing and preferences
 
 QRect MainWindow::prefGeometry() const {
@@ -708,20 +717,24 @@ void MainWindow::openWindow() {
     enableMenuItems();
 }
 
+QPoint MainWindow::keptOnScreen(const QRect& g, const QRect& a) {
+    QPoint at = g.topLeft();
+    // Each rule reads the place the rules before it left.
+    if (a.height() < at.y()) at = QPoint(a.left() + 100, a.top() + 100);
+    if (at.y() < a.top()) at = QPoint(a.left() + 100, a.top() + 100);
+    if (a.width() - 100 < at.x()) at = QPoint(a.left() + 100, a.top());
+    if (at.x() < 20 - g.width()) at = QPoint(a.left() + 100, a.top() + 100);
+    return at;
+}
+
 void MainWindow::keepOnScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect a = screen->availableGeometry();
-    auto moveTo = [this](int left, int top) {
-        QRect g = prefGeometry();
-        g.moveTo(left, top);
-        setPrefGeometry(g);
-    };
-    if (a.height() < prefGeometry().top()) moveTo(a.left() + 100, a.top() + 100);
-    if (prefGeometry().top() < a.top()) moveTo(a.left() + 100, a.top() + 100);
-    if (a.width() - 100 < prefGeometry().left()) moveTo(a.left() + 100, a.top());
-    const QRect g = prefGeometry();
-    if (g.left() < 20 - g.width()) moveTo(a.left() + 100, a.top() + 100);
+    QRect g = prefGeometry();
+    const QPoint at = keptOnScreen(g, screen->availableGeometry());
+    if (at == g.topLeft()) return;
+    g.moveTo(at);
+    setPrefGeometry(g);
 }
 
 std::vector<int> MainWindow::preferenceValues() const {
@@ -818,22 +831,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             QCoreApplication::quit();
         });
     }
-}
-
-// ---------------------------------------------------------------------------
-
-void mCntMod_ResetTextAreaStyle(QTextEdit* area) {
-    if (!area) return;
-    QTextCharFormat f;
-    f.setFontItalic(false);
-    f.setFontWeight(QFont::Normal);
-    f.setFontUnderline(false);
-    f.setForeground(QColor(0, 0, 0));
-    f.setFont(area->font(), QTextCharFormat::FontPropertiesAll);
-    f.setFontItalic(false);
-    f.setFontWeight(QFont::Normal);
-    f.setFontUnderline(false);
-    area->setCurrentCharFormat(f);
 }
 
 } // namespace tarsivel::ui

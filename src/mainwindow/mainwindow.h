@@ -14,19 +14,21 @@
 
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
-class QTextEdit;
+class QPlainTextEdit;
+class QTableView;
 class QTimer;
 class QToolButton;
 
 namespace tarsivel::ui {
 
 class MainWindow;
+class WordListModel;
 
 // One tab page: one instance of each per-page control, named as the window
 // addresses them. `index` is the page number (the controls' index).
@@ -57,9 +59,9 @@ public:
     QLabel* ST3 = nullptr;
     QLineEdit* DicNameTF = nullptr;
     QFrame* Rect = nullptr;
-    QTableWidget* IndexLB = nullptr;
+    QTableView* IndexLB = nullptr;
     QLabel* ST2 = nullptr;
-    QTextEdit* TextTA = nullptr;
+    QPlainTextEdit* TextTA = nullptr;
     QToolButton* AndBV = nullptr;
     QToolButton* ListAllBV = nullptr;
 
@@ -69,11 +71,15 @@ public:
     // Chooses a row of LineBV's menu; a value outside 0..10 is brought into it.
     void setLineBVValue(int row);
 
+    // The rows of IndexLB (the view shows this model).
+    WordListModel* wordList = nullptr;
+
     // The word list: its number of rows and the text reference of a row (its
     // hidden third column), UTF-8.
     int wordListRowCount() const;
     std::string wordListReference(int row) const;
-    // The result area's text as UTF-8 with LF line ends, and replacing it.
+    // The result area's text as UTF-8 with LF line ends (no-break spaces
+    // kept), and replacing it.
     std::string resultAreaText() const;
     void setResultAreaText(const std::string& text);
     // Inserts text at the very start of the result area in plain style (the
@@ -86,6 +92,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -106,6 +113,9 @@ private:
     MainWindow* window_;
     int index_ = 0;
     bool laidOut_ = false;  // set once the page has had a real size
+    // True from the page's show until the event loop runs again: the focus
+    // the tab panel hands back to the page's last control then is no visit.
+    bool justShown_ = false;
     int lineValue_ = 1;
     QMenu* lineMenu_ = nullptr;
     std::vector<Placed> placed_;
@@ -150,6 +160,46 @@ public:
     // the narrowing term accepts (narrowing.cpp).
     void mNarrowDown(const QString& term, int searchType);
 
+    // Search controls and word list (search.cpp). Per-page handlers take
+    // the page of the control that raised the event.
+    // Makes button the only pressed search-type button of the page shown.
+    void mResetMode(QToolButton* button);
+    // A search-type button was clicked: it alone is pressed and the page's
+    // SearchTypeST holds searchType.
+    void ModeVB_Action(MainPage* page, QToolButton* button, int searchType);
+    // Runs the page's search and fills its word list.
+    void OK_Action(MainPage* page);
+    // A row of the page's word list was chosen: its result blocks replace
+    // the result area, then they are quoted (mGetAllQtx).
+    void IndexLB_Change(MainPage* page);
+    // Keys typed in the word list or the result area: lower-case letters and
+    // digits start a new term in the search field; without Ctrl, Alt or Meta
+    // every key is consumed.
+    bool IndexLB_KeyDown(MainPage* page, QKeyEvent* event);
+    bool TextTA_KeyDown(MainPage* page, QKeyEvent* event);
+    // Tab selects the field's text and keeps the focus there.
+    bool SearchTF_KeyDown(MainPage* page, QKeyEvent* event);
+    void SearchTF_GotFocus(MainPage* page, Qt::FocusReason reason);
+    // Shows the regular-expression test window.
+    void PushButton1_Action();
+
+    // The splitter between a page's word list and result area
+    // (splitter.cpp): the strip Rect's mouse handlers. Positions are the
+    // strip's own; enter and exit act on the strip's page, the others on the
+    // page shown. Rect_MouseDown answers whether the press starts a drag.
+    bool pResizeListAndTA = false;  // the pointer is in the strip's resize zone
+    int pResizeListAndTApos = 0;    // the vertical reference of a drag
+    void Rect_MouseEnter(MainPage* page);
+    void Rect_MouseExit(MainPage* page);
+    void Rect_MouseMove(int x, int y);
+    bool Rect_MouseDown(int x, int y);
+    void Rect_MouseDrag(int x, int y);
+
+    // Keeps a window's top-left on the screen whose available area is given
+    // (four rules, in order); returns the place the preference geometry g
+    // (left and top of the window, content size) moves to.
+    static QPoint keptOnScreen(const QRect& g, const QRect& available);
+
     // Menu commands by item name: "DictionaryOpendictionaryfolder",
     // "DictionaryOpendictionaryGroupFolder", "DictionaryReload",
     // "WindowNewtab", "WindowSwitchtab".
@@ -188,6 +238,10 @@ private:
     bool filterKey(MainPage* page, bool groupField, QKeyEvent* event);
     void filterFieldFocused(MainPage* page, bool groupField);
     void timer1Action();
+    // Return in a page's text fields presses its OK; the search controls'
+    // key and focus handling (search.cpp). True when the event is consumed.
+    bool searchControlsEvent(MainPage* page, QObject* watched, QEvent* event);
+    bool routeKeyToSearchField(MainPage* page, QKeyEvent* event);
     void tbChanged(int value);
     void dictionaryReload();
     MainPage* addPage(int index);
@@ -201,6 +255,6 @@ private:
 // Resets the insertion style of a styled text area to plain before text is
 // inserted: italic, bold and underline off, black, the area's own font and
 // size (applied to the selection when there is one).
-void mCntMod_ResetTextAreaStyle(QTextEdit* area);
+void mCntMod_ResetTextAreaStyle(QPlainTextEdit* area);
 
 } // namespace tarsivel::ui
