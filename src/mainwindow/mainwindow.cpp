@@ -357,6 +357,7 @@ MainWindow::MainWindow() {
     PushButton1->setGeometry(726, 54, 80, 20);
     PushButton1->setVisible(false);
     connect(NewTB, &QToolButton::clicked, this, [this] { mMakeNewPage(); });
+    connect(QtxWinBV, &QToolButton::clicked, this, &MainWindow::QtxWinBV_Action);
 
     InfoLabel = label(central,
                       "Choose a dictionary or a group, a search type and a term, then press OK.",
@@ -404,6 +405,7 @@ MainPage* MainWindow::addPage(int index) {
         designPage_ = QRect(kTBLeft + 2, kTBTop + tabHeight, kTBWidth - 4, kTBHeight - tabHeight - 2);
     }
     p->build(index);
+    connectResultButtons(p);
     return p;
 }
 
