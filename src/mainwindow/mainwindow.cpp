@@ -1,6 +1,7 @@
 // The search window: frame, tab pages, dictionary and group choice, opening,
 // closing and the preference file.
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/wordlistmodel.h"
 
 #include "app/application.h"
 #include "app/folders.h"
@@ -32,10 +33,10 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -201,29 +202,33 @@ void MainPage::build(int index) {
     }
     place(Rect, 220, 315, 49, 10, true, true, true, true);
 
-    IndexLB = new QTableWidget(0, 3, this);
-    IndexLB->setHorizontalHeaderLabels({"Word", "Info", ""});
+    wordList = new WordListModel(this);
+    IndexLB = new QTableView(this);
+    IndexLB->setModel(wordList);
     IndexLB->verticalHeader()->setVisible(false);
+    // Fixed row heights: the view never measures its rows, so a list of
+    // hundreds of thousands of rows shows at once.
+    IndexLB->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    IndexLB->verticalHeader()->setDefaultSectionSize(IndexLB->fontMetrics().height() + 4);
     IndexLB->setSelectionMode(QAbstractItemView::SingleSelection);
     IndexLB->setSelectionBehavior(QAbstractItemView::SelectRows);
     IndexLB->setEditTriggers(QAbstractItemView::NoEditTriggers);
     IndexLB->setShowGrid(true);
+    IndexLB->setWordWrap(false);
     IndexLB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     IndexLB->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    IndexLB->setColumnHidden(2, true);  // the text reference
+    IndexLB->setColumnHidden(WordListModel::kReferenceColumn, true);  // the text reference
     IndexLB->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
     IndexLB->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     IndexLB->horizontalHeader()->setSortIndicatorShown(false);
     IndexLB->setSortingEnabled(false);
     IndexLB->setColumnWidth(0, 456 / 2);
-    IndexLB->verticalHeader()->setDefaultSectionSize(IndexLB->fontMetrics().height() + 4);
     place(IndexLB, 17, 145, 456, 170, true, true, true, false);
 
     ST2 = label(this, "Select a search type", 12, false, true);
     place(ST2, 215, 34, 254, 18);
 
-    TextTA = new QTextEdit(this);
-    TextTA->setAcceptRichText(true);
+    TextTA = new QPlainTextEdit(this);
     TextTA->setTabChangesFocus(true);
     TextTA->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TextTA->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -660,33 +665,6 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------
-// The word list and the result area as plain data
-
-int MainPage::wordListRowCount() const { return IndexLB->rowCount(); }
-
-std::string MainPage::wordListReference(int row) const {
-    const QTableWidgetItem* item = IndexLB->item(row, 2);
-    return item ? utf8(item->text()) : std::string();
-}
-
-std::string MainPage::resultAreaText() const { return utf8(TextTA->document()->toRawText()); }
-
-void MainPage::setResultAreaText(const std::string& text) {
-    TextTA->setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
-}
-
-void MainPage::insertResultText(const std::string& text) {
-    QTextCursor cursor(TextTA->document());
-    cursor.movePosition(QTextCursor::Start);
-    TextTA->setTextCursor(cursor);
-    mCntMod_ResetTextAreaStyle(TextTA);
-    TextTA->insertPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    cursor.movePosition(QTextCursor::Start);
-    TextTA->setTextCursor(cursor);
-    TextTA->ensureCursorVisible();
-}
-
-// ---------------------------------------------------------------------------
 // Opening, closing and preferences
 
 QRect MainWindow::prefGeometry() const {
@@ -820,22 +798,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             QCoreApplication::quit();
         });
     }
-}
-
-// ---------------------------------------------------------------------------
-
-void mCntMod_ResetTextAreaStyle(QTextEdit* area) {
-    if (!area) return;
-    QTextCharFormat f;
-    f.setFontItalic(false);
-    f.setFontWeight(QFont::Normal);
-    f.setFontUnderline(false);
-    f.setForeground(QColor(0, 0, 0));
-    f.setFont(area->font(), QTextCharFormat::FontPropertiesAll);
-    f.setFontItalic(false);
-    f.setFontWeight(QFont::Normal);
-    f.setFontUnderline(false);
-    area->setCurrentCharFormat(f);
 }
 
 } // namespace tarsivel::ui

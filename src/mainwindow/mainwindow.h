@@ -19,14 +19,15 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
-class QTextEdit;
+class QPlainTextEdit;
+class QTableView;
 class QTimer;
 class QToolButton;
 
 namespace tarsivel::ui {
 
 class MainWindow;
+class WordListModel;
 
 // One tab page: one instance of each per-page control, named as the window
 // addresses them. `index` is the page number (the controls' index).
@@ -57,9 +58,9 @@ public:
     QLabel* ST3 = nullptr;
     QLineEdit* DicNameTF = nullptr;
     QFrame* Rect = nullptr;
-    QTableWidget* IndexLB = nullptr;
+    QTableView* IndexLB = nullptr;
     QLabel* ST2 = nullptr;
-    QTextEdit* TextTA = nullptr;
+    QPlainTextEdit* TextTA = nullptr;
     QToolButton* AndBV = nullptr;
     QToolButton* ListAllBV = nullptr;
 
@@ -69,11 +70,15 @@ public:
     // Chooses a row of LineBV's menu; a value outside 0..10 is brought into it.
     void setLineBVValue(int row);
 
+    // The rows of IndexLB (the view shows this model).
+    WordListModel* wordList = nullptr;
+
     // The word list: its number of rows and the text reference of a row (its
     // hidden third column), UTF-8.
     int wordListRowCount() const;
     std::string wordListReference(int row) const;
-    // The result area's text as UTF-8 with LF line ends, and replacing it.
+    // The result area's text as UTF-8 with LF line ends (no-break spaces
+    // kept), and replacing it.
     std::string resultAreaText() const;
     void setResultAreaText(const std::string& text);
     // Inserts text at the very start of the result area in plain style (the
@@ -214,6 +219,6 @@ private:
 // Resets the insertion style of a styled text area to plain before text is
 // inserted: italic, bold and underline off, black, the area's own font and
 // size (applied to the selection when there is one).
-void mCntMod_ResetTextAreaStyle(QTextEdit* area);
+void mCntMod_ResetTextAreaStyle(QPlainTextEdit* area);
 
 } // namespace tarsivel::ui

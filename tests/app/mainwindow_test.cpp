@@ -7,6 +7,7 @@
 #include "app/menubar.h"
 #include "core/builder/builder.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/wordlistmodel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,9 +20,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -205,7 +206,7 @@ TEST_F(MainWindowTest, NewPagesStartFreshAndSwitchTabWraps) {
     p0->DicPU->setCurrentIndex(2);
     p0->ListCountST->setText("12");
     p0->TextTA->setPlainText("amor\t(Rome)\t[1]\t\t2\n\n");
-    p0->IndexLB->setRowCount(2);
+    p0->wordList->setRows({{"amor", "amor", "Rome__SDLM__2"}, {"amors", "amors", "Rome__SDLM__3"}});
 
     w->NewTB->click();
     EXPECT_TRUE(w->menuAction("WindowNewtab"));
@@ -229,7 +230,7 @@ TEST_F(MainWindowTest, NewPagesStartFreshAndSwitchTabWraps) {
         EXPECT_EQ(p->DicPU->currentIndex(), -1);
         EXPECT_EQ(rows(p->DicPU), rows(p0->DicPU));
         EXPECT_EQ(p->ListCountST->text(), "0");
-        EXPECT_EQ(p->IndexLB->rowCount(), 0);
+        EXPECT_EQ(p->wordListRowCount(), 0);
         EXPECT_TRUE(p->TextTA->toPlainText().isEmpty());
         EXPECT_EQ(p->lineBVValue(), 1);
         EXPECT_EQ(p->IndexLB->size(), p0->IndexLB->size());
@@ -623,7 +624,7 @@ TEST_F(MainWindowTest, AnUnwritableSupportFolderIsReported) {
 // ---------------------------------------------------------------------------
 
 TEST(TextAreaStyle, ResetMakesTheInsertionStylePlain) {
-    QTextEdit area;
+    QPlainTextEdit area;
     QFont f = area.font();
     f.setPixelSize(15);
     area.setFont(f);
