@@ -39,64 +39,61 @@ private:
     bool shown_ = true;
 };
 
-// Gives the activation and the keyboard focus back to the window that had
-// them when the window system activates a window that was just opened (at
-// once on some platforms, after mapping it on others). Acts once, within a
-// few seconds of the opening, then removes itself.
+// Gives the activation back to the main window (which then focuses its
+// last focused control again) when the window system activates a window
+// that a quotation has just opened: at once on some platforms, after mapping
+// it on others. Acts on the activations of the first seconds, then removes
+// itself.
 class GiveActivationBack : public QObject {
 public:
-    GiveActivationBack(QWidget* opened, QWidget* previous, QWidget* focus)
-        : QObject(opened), previous_(previous), focus_(focus) {
+    GiveActivationBack(QWidget* opened, QWidget* main) : QObject(opened), main_(main) {
         clock_.start();
         opened->installEventFilter(this);
     }
     void restore() {
-        if (!previous_) return;
-        previous_->activateWindow();
-        if (focus_) focus_->setFocus(Qt::ActiveWindowFocusReason);
+        if (main_ && main_->isVisible()) main_->activateWindow();
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::WindowActivate) {
-            if (clock_.elapsed() < 3000) restore();
-            deleteLater();
+            if (clock_.elapsed() < kWindowMs) restore();
+            else deleteLater();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QPointer<QWidget> previous_;
-    QPointer<QWidget> focus_;
+    static constexpr qint64 kWindowMs = 2000;
+    QPointer<QWidget> main_;
     QElapsedTimer clock_;
 };
 
 // The quotation window, reached by the gathering: created (visible) on first
-// use. A window created here leaves the keyboard focus where it was.
-QtxWindow* quotationWindow() {
+// use, without taking the keyboard from the main window.
+QtxWindow* quotationWindow(QWidget* main) {
     if (QtxWindow* q = QtxWindow::instance(false)) return q;
-    QWidget* active = QApplication::activeWindow();
-    QWidget* focus = QApplication::focusWidget();
     QtxWindow* q = QtxWindow::instance(true);
-    if (active && active != q) {
-        auto* back = new GiveActivationBack(q, active, focus);
-        back->restore();
-    }
+    (new GiveActivationBack(q, main))->restore();
     return q;
 }
 
 // What the gathering hands to the windows.
 class QuotationWindowTarget : public QuotationTarget {
 public:
+    explicit QuotationWindowTarget(QWidget* main) : main_(main) {}
     void showWait() override { WaitDialog::Show(); }
     void hideWait() override { WaitDialog::Hide(); }
     bool edElStyle() override {
-        QtxWindow* q = quotationWindow();
+        QtxWindow* q = quotationWindow(main_);
         return q->EdElStyleCB && q->EdElStyleCB->isChecked();
     }
     void deliver(const std::string& body, const std::string& summary) override {
-        QtxWindow* q = quotationWindow();
+        QtxWindow* q = quotationWindow(main_);
         q->SetText(body);
         q->SetInfo(QString::fromUtf8(summary.data(), qsizetype(summary.size())));
     }
+
+private:
+    QWidget* main_;
 };
 
 // The text references of every row of the page's word list, in order.
@@ -129,7 +126,7 @@ void MainWindow::mGetAllQtx() {
     // A cancel that ended the reading of the text lines has done its work;
     // the gathering polls afresh.
     LongRun::clearCancel();
-    QuotationWindowTarget target;
+    QuotationWindowTarget target(this);
     gatherQuotations(searchState(), searchFolders(), area, pg->lineBVValue(), utf8(pg->SearchTF->text()),
                      utf8(pg->DicNameTF->text()), target);
 }
