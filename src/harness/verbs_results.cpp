@@ -13,21 +13,6 @@ namespace tarsivel::harness {
 
 namespace {
 
-void writeStdout(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
-}
-
-// Prints messages like the default services and counts them.
-class CountingServices : public StderrServices {
-public:
-    int shown = 0;
-    void showMessage(const std::string& text) override {
-        ++shown;
-        StderrServices::showMessage(text);
-    }
-};
-
 // The stores: --dictionary-folder is required, --group-folder optional.
 bool foldersFrom(const Options& o, SearchFolders& folders) {
     const std::string* d = o.value("--dictionary-folder");
