@@ -22,9 +22,9 @@ struct HarnessVerb {
 
 // Reads all of standard input as bytes.
 std::string readStdin();
-// Writes s to standard output as it stands and flushes.
+// Writes s to stdout as it is, and flushes.
 void writeStdout(const std::string& s);
-// Prints messages like StderrServices ("message: TEXT") and counts them.
+// Prints messages like the default services (stderr) and counts them.
 class CountingServices : public StderrServices {
 public:
     int shown = 0;
