@@ -43,9 +43,16 @@ fresh="$( (cat $texts | md5sum; md5sum "$harness") | md5sum | cut -d' ' -f1)"
 
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$fresh" ] || [ ! -d "$dics/Big" ]; then
     rm -rf "$dics"; mkdir -p "$dics"
-    # The 1,000,000-line text.
+    # The 1,000,000-line text (every corpus file ends in LF).
+    one="$out/corpus-once.txt"
     big="$out/corpus-1m.txt"
-    "$here/corpus-1m.sh" "$big"
+    cat $texts > "$one"
+    n=$(wc -l < "$one")
+    reps=$(( (1000000 + n - 1) / n ))
+    : > "$big.tmp"
+    for _ in $(seq "$reps"); do cat "$one" >> "$big.tmp"; done
+    head -n 1000000 "$big.tmp" > "$big"
+    rm -f "$big.tmp" "$one"
     echo "building Big from $(wc -l < "$big") lines ..."
     "$harness" make-dictionary --dictionary-folder "$dics" --name Big --line-numbers --replace yes "$big" \
         > /dev/null 2> "$out/build-big.log"
