@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     const std::string dics = arg(argc, argv, "--dictionary-folder", "");
     const std::string groups = arg(argc, argv, "--group-folder", "");
     const std::string big = arg(argc, argv, "--big", "Big");
-    const std::string prefix = arg(argc, argv, "--prefix", "ma");
+    const std::string prefix = arg(argc, argv, "--prefix", "s");
     const int words = std::atoi(arg(argc, argv, "--words", "1000"));
     const int context = std::atoi(arg(argc, argv, "--context", "1"));
     bool fewest = false;

@@ -19,6 +19,7 @@
 #     occurrences (target: quoting 10,000 lines under 200 ms).
 #
 # Usage: bench/search.sh [BUILD_DIR]   (default: build)
+#        SEARCH_BUILD_ONLY=1 bench/search.sh [BUILD_DIR]   (only the dictionaries)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -30,7 +31,6 @@ bench="$build/bin/bench_search"
 for exe in "$harness" "$bench"; do
     [ -x "$exe" ] || { echo "$exe not found (build the targets tarsivel-harness and bench_search)" >&2; exit 2; }
 done
-command -v rg > /dev/null || { echo "rg (ripgrep) is not installed" >&2; exit 2; }
 corpora="$root/../shared/corpora"
 out="$here/out/search"
 dics="$out/DictionaryFolder"
@@ -78,5 +78,8 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$fresh" ] || [ ! -d "$dics/Big" 
 fi
 echo "dictionaries: $(ls "$dics" | wc -l); Big: $(( $(wc -l < "$dics/Big/FW") - 1 )) FW lines, $(wc -l < "$dics/Big/qtx") text lines"
 
+# SEARCH_BUILD_ONLY=1: only build the dictionaries (bench/gui_search.sh uses them).
+[ "${SEARCH_BUILD_ONLY:-}" = 1 ] && exit 0
+command -v rg > /dev/null || { echo "rg (ripgrep) is not installed" >&2; exit 2; }
 "$bench" --dictionary-folder "$dics" --group-folder "$groups" --big Big \
     --huge-folder "$out/HugeFolder" --huge Huge

@@ -61,7 +61,11 @@ bool editFocusedControl(QWidget* front, const QString& name) {
         else if (sameName(name, "EditCut")) le->cut();
         else if (sameName(name, "EditCopy")) le->copy();
         else if (sameName(name, "EditPaste")) le->paste();
-        else if (sameName(name, "EditClear")) le->del();
+        else if (sameName(name, "EditClear")) {
+            // Clears the selection only (del() alone would delete the
+            // character after the cursor).
+            if (le->hasSelectedText() && !le->isReadOnly()) le->del();
+        }
         else if (sameName(name, "EditSelectall")) le->selectAll();
         else return false;
         return true;

@@ -1,6 +1,7 @@
 // The search window: frame, tab pages, dictionary and group choice, opening,
 // closing and the preference file.
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/splitter.h"
 #include "mainwindow/wordlistmodel.h"
 
 #include "app/application.h"
@@ -192,7 +193,7 @@ void MainPage::build(int index) {
     DicNameTF->setReadOnly(true);
     place(DicNameTF, 87, 120, 112, 22);
 
-    Rect = new QFrame(this);
+    Rect = new SplitterStrip(window_, this);
     Rect->setFrameShape(QFrame::NoFrame);
     Rect->setAutoFillBackground(true);
     {
@@ -257,6 +258,17 @@ void MainPage::build(int index) {
     connect(DicGroupTF, &QLineEdit::textChanged, this, [this] { window_->dicGroupTFTextChanged(this); });
     DicTF->installEventFilter(this);
     DicGroupTF->installEventFilter(this);
+
+    // Handlers of the search controls (search.cpp).
+    const std::pair<QToolButton*, int> modes[] = {{ModeVBIntegral, kSearchIntegral}, {ModeVBStart, kSearchStart},
+                                                  {ModeVBContain, kSearchContain}, {ModeVBEnd, kSearchEnd},
+                                                  {ModeVBRegEx, kSearchRegEx}};
+    for (const auto& [button, type] : modes)
+        connect(button, &QToolButton::clicked, this, [this, b = button, t = type] { window_->ModeVB_Action(this, b, t); });
+    connect(OK, &QPushButton::clicked, this, [this] { window_->OK_Action(this); });
+    connect(IndexLB->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { window_->IndexLB_Change(this); });
+    for (QWidget* w : std::initializer_list<QWidget*>{SearchTF, DicNameTF, IndexLB, TextTA}) w->installEventFilter(this);
 }
 
 void MainPage::setLineBVValue(int row) {
@@ -296,7 +308,14 @@ void MainPage::resizeEvent(QResizeEvent* event) {
     applyLockedEdges();
 }
 
+void MainPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    justShown_ = true;
+    QTimer::singleShot(0, this, [this] { justShown_ = false; });
+}
+
 bool MainPage::eventFilter(QObject* watched, QEvent* event) {
+    if (window_->searchControlsEvent(this, watched, event)) return true;
     const bool group = watched == DicGroupTF;
     if (watched != DicTF && !group) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
@@ -304,8 +323,12 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Coming back to the window or from a popup is no new visit.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        // Coming back to the window or from a popup is no new visit, nor is
+        // the focus that the tab panel gives back to the page's last control
+        // when the page is shown (the page change then focuses the search
+        // field).
+        const bool pageShown = justShown_ && reason == Qt::OtherFocusReason;
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !pageShown)
             window_->filterFieldFocused(this, group);
     }
     return QWidget::eventFilter(watched, event);
@@ -361,6 +384,8 @@ MainWindow::MainWindow() {
     PushButton1 = new QPushButton(QString::fromUtf8("名称未設定"), central);
     PushButton1->setGeometry(726, 54, 80, 20);
     PushButton1->setVisible(false);
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+
     connect(NewTB, &QToolButton::clicked, this, [this] { mMakeNewPage(); });
     connect(QtxWinBV, &QToolButton::clicked, this, &MainWindow::QtxWinBV_Action);
 
@@ -445,6 +470,12 @@ void MainWindow::mMakeNewPage() {
     g.setHeight(first->TextTA->height());
     g.setWidth(first->TextTA->width());
     p->TextTA->setGeometry(g);
+    // The strip follows the copied split, so the new page's split can be
+    // dragged too.
+    g = p->Rect->geometry();
+    g.moveTop(p->IndexLB->y() + p->IndexLB->height());
+    g.setHeight(10);
+    p->Rect->setGeometry(g);
 
     ++pTabPanelCount;
     enableMenuItems();
@@ -688,20 +719,24 @@ void MainWindow::openWindow() {
     enableMenuItems();
 }
 
+QPoint MainWindow::keptOnScreen(const QRect& g, const QRect& a) {
+    QPoint at = g.topLeft();
+    // Each rule reads the place the rules before it left.
+    if (a.height() < at.y()) at = QPoint(a.left() + 100, a.top() + 100);
+    if (at.y() < a.top()) at = QPoint(a.left() + 100, a.top() + 100);
+    if (a.width() - 100 < at.x()) at = QPoint(a.left() + 100, a.top());
+    if (at.x() < 20 - g.width()) at = QPoint(a.left() + 100, a.top() + 100);
+    return at;
+}
+
 void MainWindow::keepOnScreen() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect a = screen->availableGeometry();
-    auto moveTo = [this](int left, int top) {
-        QRect g = prefGeometry();
-        g.moveTo(left, top);
-        setPrefGeometry(g);
-    };
-    if (a.height() < prefGeometry().top()) moveTo(a.left() + 100, a.top() + 100);
-    if (prefGeometry().top() < a.top()) moveTo(a.left() + 100, a.top() + 100);
-    if (a.width() - 100 < prefGeometry().left()) moveTo(a.left() + 100, a.top());
-    const QRect g = prefGeometry();
-    if (g.left() < 20 - g.width()) moveTo(a.left() + 100, a.top() + 100);
+    QRect g = prefGeometry();
+    const QPoint at = keptOnScreen(g, screen->availableGeometry());
+    if (at == g.topLeft()) return;
+    g.moveTo(at);
+    setPrefGeometry(g);
 }
 
 std::vector<int> MainWindow::preferenceValues() const {

@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -91,6 +92,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -111,6 +113,9 @@ private:
     MainWindow* window_;
     int index_ = 0;
     bool laidOut_ = false;  // set once the page has had a real size
+    // True from the page's show until the event loop runs again: the focus
+    // the tab panel hands back to the page's last control then is no visit.
+    bool justShown_ = false;
     int lineValue_ = 1;
     QMenu* lineMenu_ = nullptr;
     std::vector<Placed> placed_;
@@ -154,6 +159,46 @@ public:
     // Keeps, block by block, the lines of the shown page's result area that
     // the narrowing term accepts (narrowing.cpp).
     void mNarrowDown(const QString& term, int searchType);
+
+    // Search controls and word list (search.cpp). Per-page handlers take
+    // the page of the control that raised the event.
+    // Makes button the only pressed search-type button of the page shown.
+    void mResetMode(QToolButton* button);
+    // A search-type button was clicked: it alone is pressed and the page's
+    // SearchTypeST holds searchType.
+    void ModeVB_Action(MainPage* page, QToolButton* button, int searchType);
+    // Runs the page's search and fills its word list.
+    void OK_Action(MainPage* page);
+    // A row of the page's word list was chosen: its result blocks replace
+    // the result area, then they are quoted (mGetAllQtx).
+    void IndexLB_Change(MainPage* page);
+    // Keys typed in the word list or the result area: lower-case letters and
+    // digits start a new term in the search field; without Ctrl, Alt or Meta
+    // every key is consumed.
+    bool IndexLB_KeyDown(MainPage* page, QKeyEvent* event);
+    bool TextTA_KeyDown(MainPage* page, QKeyEvent* event);
+    // Tab selects the field's text and keeps the focus there.
+    bool SearchTF_KeyDown(MainPage* page, QKeyEvent* event);
+    void SearchTF_GotFocus(MainPage* page, Qt::FocusReason reason);
+    // Shows the regular-expression test window.
+    void PushButton1_Action();
+
+    // The splitter between a page's word list and result area
+    // (splitter.cpp): the strip Rect's mouse handlers. Positions are the
+    // strip's own; enter and exit act on the strip's page, the others on the
+    // page shown. Rect_MouseDown answers whether the press starts a drag.
+    bool pResizeListAndTA = false;  // the pointer is in the strip's resize zone
+    int pResizeListAndTApos = 0;    // the vertical reference of a drag
+    void Rect_MouseEnter(MainPage* page);
+    void Rect_MouseExit(MainPage* page);
+    void Rect_MouseMove(int x, int y);
+    bool Rect_MouseDown(int x, int y);
+    void Rect_MouseDrag(int x, int y);
+
+    // Keeps a window's top-left on the screen whose available area is given
+    // (four rules, in order); returns the place the preference geometry g
+    // (left and top of the window, content size) moves to.
+    static QPoint keptOnScreen(const QRect& g, const QRect& available);
 
     // Menu commands by item name: "DictionaryOpendictionaryfolder",
     // "DictionaryOpendictionaryGroupFolder", "DictionaryReload",
@@ -204,6 +249,10 @@ private:
     bool filterKey(MainPage* page, bool groupField, QKeyEvent* event);
     void filterFieldFocused(MainPage* page, bool groupField);
     void timer1Action();
+    // Return in a page's text fields presses its OK; the search controls'
+    // key and focus handling (search.cpp). True when the event is consumed.
+    bool searchControlsEvent(MainPage* page, QObject* watched, QEvent* event);
+    bool routeKeyToSearchField(MainPage* page, QKeyEvent* event);
     void tbChanged(int value);
     void dictionaryReload();
     MainPage* addPage(int index);

@@ -258,6 +258,30 @@ TEST_F(MainWindowTest, SwitchingPagesFocusesTheSearchField) {
     EXPECT_EQ(w->page(1)->SearchTF->selectedText(), "amor");
 }
 
+TEST_F(MainWindowTest, SwitchingPagesKeepsATypeAheadFieldAsItWas) {
+    MainWindow* w = shownWindow();
+    w->mMakeNewPage();
+    w->TB->setCurrentIndex(1);
+    MainPage* p1 = w->page(1);
+    p1->DicTF->setFocus(Qt::MouseFocusReason);
+    tarsivel::apptest::pumpEvents(5);
+    typeText(p1->DicTF, "b");
+    ASSERT_EQ(rows(p1->DicPU), (std::vector<std::string>{"Bedford", "beta"}));
+    // Away and back with Switch tab: the tab panel hands the focus back to
+    // the field first, which must not count as a new visit.
+    w->menuAction("WindowSwitchtab");
+    tarsivel::apptest::pumpEvents(5);
+    w->menuAction("WindowSwitchtab");
+    tarsivel::apptest::pumpEvents(5);
+    ASSERT_EQ(w->currentPage(), 1);
+    EXPECT_EQ(p1->DicTF->text(), "b");
+    EXPECT_EQ(rows(p1->DicPU), (std::vector<std::string>{"Bedford", "beta"}));
+    EXPECT_EQ(QApplication::focusWidget(), p1->SearchTF);
+    // A real visit still empties it.
+    p1->DicTF->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(p1->DicTF->text(), "");
+}
+
 TEST_F(MainWindowTest, NewPageTakesPageZerosCurrentSplit) {
     MainWindow* w = shownWindow();
     w->resize(w->width() + 120, w->height() + 40);
@@ -408,10 +432,17 @@ TEST_F(MainWindowTest, ArrowKeysOverAnEmptyStore) {
     MainPage* p = w->page(0);
     EXPECT_EQ(p->DicPU->count(), 0);
     EXPECT_EQ(rows(p->DicGroupPU), (std::vector<std::string>{"All  ", ""}));
-    // Passed on to the field in DicTF (no effect), consumed in DicGroupTF.
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    down.setAccepted(false);
-    QApplication::sendEvent(p->DicTF, &down);
+    // Passed on to the field in DicTF, consumed in DicGroupTF. A line edit
+    // ignores the down arrow, so a key that reached it comes back unaccepted
+    // while a consumed one keeps the accepted flag it was sent with.
+    auto passedOn = [](QLineEdit* field) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        down.setAccepted(true);
+        QApplication::sendEvent(field, &down);
+        return !down.isAccepted();
+    };
+    EXPECT_TRUE(passedOn(p->DicTF));
+    EXPECT_FALSE(passedOn(p->DicGroupTF));
     EXPECT_EQ(p->DicPU->currentIndex(), -1);
     // Anything typed into the dictionary filter vanishes at once.
     typeText(p->DicTF, "a");
@@ -591,22 +622,32 @@ TEST_F(MainWindowTest, NoPreferenceFileKeepsTheLayout) {
     EXPECT_TRUE(tarsivel::apptest::recorder().messages.empty());
 }
 
-TEST_F(MainWindowTest, KeepOnScreenMovesAWindowBelowTheAvailableArea) {
-    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect full = QGuiApplication::primaryScreen()->geometry();
-    // A top that passes the reader's check (not beyond the full height)
-    // but lies below the available height.
-    if (avail.height() >= full.height()) {
-        // The left-edge test instead: beyond available width - 100.
-        const int left = avail.width() - 50;
-        writePref(std::to_string(left) + "\n" + std::to_string(avail.top() + 20) + "\n489\n546\n");
-        MainWindow* w = MainWindow::instance();
-        EXPECT_EQ(w->prefGeometry().topLeft(), QPoint(avail.left() + 100, avail.top()));
-        return;
+TEST(KeepOnScreen, FourRulesInOrderOnInjectedScreens) {
+    // Window geometry (left, top, content width and height) and the available
+    // area of the main screen.
+    struct Case {
+        const char* name;
+        QRect window;
+        QRect available;
+        QPoint expected;
+    };
+    const QRect screen(0, 25, 1280, 775);  // a menu bar of 25 at the top
+    const Case cases[] = {
+        {"on the screen", {50, 60, 489, 546}, screen, {50, 60}},
+        {"1: top below the available height", {50, 776, 489, 546}, screen, {100, 125}},
+        {"1: the height alone, not top + height", {50, 800, 489, 546}, QRect(0, 400, 1280, 775), {100, 500}},
+        {"2: top above the available top", {50, 10, 489, 546}, screen, {100, 125}},
+        {"3: left past the available width - 100", {1181, 60, 489, 546}, screen, {100, 25}},
+        {"3: strict", {1180, 60, 489, 546}, screen, {1180, 60}},
+        {"4: less than 20 pixels right of 0", {-470, 60, 489, 546}, screen, {100, 125}},
+        {"4: strict", {-469, 60, 489, 546}, screen, {-469, 60}},
+        {"4: compares with 0, not the available left", {-300, 60, 489, 546}, QRect(500, 25, 1280, 775), {-300, 60}},
+        {"2 then 3 reads the moved place", {1500, 5, 489, 546}, QRect(0, 25, 150, 775), {100, 25}},
+        {"3 then 4 reads the moved place", {1200, 60, 10, 546}, QRect(-200, 25, 1280, 775), {-100, 125}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MainWindow::keptOnScreen(c.window, c.available), c.expected) << c.name;
     }
-    writePref("10\n" + std::to_string(full.height()) + "\n489\n546\n");
-    MainWindow* w = MainWindow::instance();
-    EXPECT_EQ(w->prefGeometry().topLeft(), QPoint(avail.left() + 100, avail.top() + 100));
 }
 
 TEST_F(MainWindowTest, AnUnwritableSupportFolderIsReported) {

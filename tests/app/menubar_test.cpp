@@ -272,4 +272,12 @@ TEST_F(MenuBarTest, EditItemsActOnTheFocusedField) {
     EXPECT_EQ(field->text(), "");
     menuItem(&w, "EditUndo")->trigger();
     EXPECT_EQ(field->text(), "abc");
+    // With nothing selected Clear deletes nothing ("abc", Home, Clear).
+    field->deselect();
+    QTest::keyClick(field, Qt::Key_Home);
+    menuItem(&w, "EditClear")->trigger();
+    EXPECT_EQ(field->text(), "abc");
+    field->setSelection(1, 1);
+    menuItem(&w, "EditClear")->trigger();
+    EXPECT_EQ(field->text(), "ac");
 }
