@@ -157,7 +157,10 @@ GatherOutcome gatherQuotations(SearchState& state, const SearchFolders& folders,
     if (pieces.empty()) return outcome;
 
     WaitScope wait(target, pieces.size() >= kQuotationWaitPieces);
-    std::string body;
+    // One entry per block, joined once at the end (a page can run to tens
+    // of MB; growing one string would copy it again and again).
+    std::vector<std::string> entries;
+    std::size_t bodySize = 0;
     for (std::string_view piece : pieces) {
         if (!piece.empty()) {
             // A piece edited into something that is not a block is passed over.
@@ -165,9 +168,10 @@ GatherOutcome gatherQuotations(SearchState& state, const SearchFolders& folders,
                 const std::string word = trimmedWord(block->wordField);
                 std::vector<int32_t> lines = blockLineNumbers(block->linesField);
                 mDataMod_RemoveAdjacentDuplicates(lines);
-                body += quotationEntryHead(word, block->dicName, lines.size());
+                entries.push_back(quotationEntryHead(word, block->dicName, lines.size()));
                 const bool edEl = target.edElStyle();
-                body += mSrcMod_GetQtxHtml(state, folders, block->dicName, word, lines, context, edEl);
+                entries.push_back(mSrcMod_GetQtxHtml(state, folders, block->dicName, word, lines, context, edEl));
+                bodySize += entries[entries.size() - 2].size() + entries.back().size();
                 ++outcome.articles;
                 outcome.cases += static_cast<long long>(lines.size());
             }
@@ -183,7 +187,13 @@ GatherOutcome gatherQuotations(SearchState& state, const SearchFolders& folders,
         showMessage(kGatherCancelledMessage);
         return outcome;
     }
-    if (body.empty()) return outcome;
+    if (bodySize == 0) return outcome;
+    std::string body;
+    body.reserve(bodySize);
+    for (std::string& entry : entries) {
+        body += entry;
+        std::string().swap(entry);
+    }
     target.deliver(body, quotationSummary(searchText, dicNameText, outcome.articles, outcome.cases));
     return outcome;
 }
