@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tarsivel::ui;
@@ -97,7 +98,7 @@ TEST_F(NarrowingTest, SearchRewritesTheAreaAndClosesTheDialog) {
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->SearchTF->text().isEmpty());
     d->SearchTF->setText("nost");  // prefix
-    d->SearchBT->click();
+    QTest::keyClick(d->SearchTF, Qt::Key_Return);  // Return presses "Search"
     EXPECT_EQ(p->resultAreaText(), "reis\t(Roland)\t[1]\t\t1\n\n");
     EXPECT_TRUE(dialogGone());
 }
