@@ -198,4 +198,6 @@ void LongRun::requestCancel() {
     if (active()) run().cancel = true;
 }
 
+void LongRun::clearCancel() { run().cancel = false; }
+
 } // namespace tarsivel::ui

@@ -40,6 +40,9 @@ public:
     static bool cancelPressed();
     // Sets the cancel request of the current run (e.g. a close request).
     static void requestCancel();
+    // Forgets the cancel request of the current run (a step that a cancel
+    // ended has taken it; the next step polls afresh).
+    static void clearCancel();
 };
 
 } // namespace tarsivel::ui

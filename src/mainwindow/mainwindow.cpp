@@ -387,6 +387,7 @@ MainWindow::MainWindow() {
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
 
     connect(NewTB, &QToolButton::clicked, this, [this] { mMakeNewPage(); });
+    connect(QtxWinBV, &QToolButton::clicked, this, &MainWindow::QtxWinBV_Action);
 
     InfoLabel = label(central,
                       "Choose a dictionary or a group, a search type and a term, then press OK.",
@@ -434,6 +435,7 @@ MainPage* MainWindow::addPage(int index) {
         designPage_ = QRect(kTBLeft + 2, kTBTop + tabHeight, kTBWidth - 4, kTBHeight - tabHeight - 2);
     }
     p->build(index);
+    connectResultButtons(p);
     return p;
 }
 

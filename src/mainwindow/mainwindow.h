@@ -206,6 +206,17 @@ public:
     bool menuAction(const QString& itemName) override;
     void enableMenuItems() override;
 
+    // --- Quotations, listing and narrowing (quotation.cpp, narrowing.cpp) ---
+    // "L/T ☞": the text lines of every listed word, then their quotations.
+    void TextListAllBV_Action(MainPage* page);
+    // "List ☞": the text lines of every listed word (cancellable).
+    void ListAllBV_Action(MainPage* page);
+    // "Text Window": shows the text window.
+    void QtxWinBV_Action();
+    // "And ...": opens the narrow-down dialog when the result area holds text.
+    void AndBV_Action(MainPage* page);
+    // ---
+
     // The preference file's eleven values as the window would write them now.
     std::vector<int> preferenceValues() const;
 
@@ -245,6 +256,8 @@ private:
     void tbChanged(int value);
     void dictionaryReload();
     MainPage* addPage(int index);
+    // Connects a page's "L/T", "List" and "And ..." buttons (quotation.cpp).
+    void connectResultButtons(MainPage* page);
 
     QRect designPage_;  // the page area at the design size, window coordinates
     std::vector<MainPage*> pages_;

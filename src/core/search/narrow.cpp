@@ -17,16 +17,22 @@ using namespace search;
 
 std::string mSrcMod_NarrowDownPattern(std::string_view term, int searchType) {
     const std::string t = mStrMod_RemoveAccents(term);
+    // The term is grouped, so that the word boundaries bind every
+    // alternative of a term such as "roi|rei", not just the outer ones.
     switch (searchType) {
-    case kSearchIntegral: return "\\b" + t + "\\b";
-    case kSearchStart: return "\\b" + t;
-    case kSearchEnd: return t + "\\b";
+    case kSearchIntegral: return "\\b(?:" + t + ")\\b";
+    case kSearchStart: return "\\b(?:" + t + ")";
+    case kSearchEnd: return "(?:" + t + ")\\b";
     default: return t;
     }
 }
 
 std::string mSrcMod_NarrowDownPatternError(std::string_view term, int searchType) {
-    return Regex::compileError(mSrcMod_NarrowDownPattern(term, searchType));
+    // The term must compile on its own too: inside the group, a term such as
+    // "a)(b" would close it early and pass as some other pattern.
+    std::string error = Regex::compileError(mStrMod_RemoveAccents(term));
+    if (error.empty()) error = Regex::compileError(mSrcMod_NarrowDownPattern(term, searchType));
+    return error;
 }
 
 bool mSrcMod_NarrowDown(SearchState& state, const SearchFolders& folders, const std::string& dicName,
@@ -34,6 +40,7 @@ bool mSrcMod_NarrowDown(SearchState& state, const SearchFolders& folders, const 
     // The pattern is compiled once for the whole block.
     std::optional<Regex> re;
     try {
+        if (!mSrcMod_NarrowDownPatternCompiles(term, searchType)) throw RegexError("wrong pattern");
         re.emplace(mSrcMod_NarrowDownPattern(term, searchType));
     } catch (const RegexError&) {
         showMessage("mSrcMod_NarrowDown: The regular expression search pattern is wrong !");

@@ -219,8 +219,9 @@ std::string markupTextLine(std::string_view line);
 // Narrowing
 
 // Keeps in lineNumbers only the numbers whose line of the dictionary's "qtxS"
-// file matches term (accent-folded; type 0 "\b" before and after, 1 before,
-// 3 after, others unchanged; read as a regular expression, ignoring case),
+// file matches term (accent-folded; type 0 "\b(?:" term ")\b", 1 "\b(?:" term
+// ")", 3 "(?:" term ")\b", others the term alone; read as a regular
+// expression, ignoring case),
 // testing from the last to the first. Numbers outside the file do not match.
 // Returns true when a number is left. A pattern that does not compile shows
 // "mSrcMod_NarrowDown: The regular expression search pattern is wrong !" and
@@ -232,8 +233,9 @@ bool mSrcMod_NarrowDown(SearchState& state, const SearchFolders& folders,
 
 // The pattern mSrcMod_NarrowDown would use for term and searchType.
 std::string mSrcMod_NarrowDownPattern(std::string_view term, int searchType);
-// "" when that pattern compiles, else the engine's message. The window checks
-// a term once with it before narrowing block by block.
+// "" when the term compiles on its own and that pattern compiles, else the
+// engine's message. Narrowing an area checks a term once with it before
+// going block by block.
 std::string mSrcMod_NarrowDownPatternError(std::string_view term, int searchType);
 inline bool mSrcMod_NarrowDownPatternCompiles(std::string_view term, int searchType) {
     return mSrcMod_NarrowDownPatternError(term, searchType).empty();

@@ -42,6 +42,10 @@ TEST_F(Narrow, PatternsBySearchType) {
         {2, "été", {4}},      // accents folded, case ignored
         {0, "ÉTÉ", {4}},
         {0, "zzz", {-1}},
+        // The boundaries bind every alternative of the term.
+        {0, "roi|rei", {1}},
+        {3, "roi|rei", {1, 3}},
+        {1, "oi|roi", {1, 2}},
     };
     for (const auto& c : cases) EXPECT_EQ(narrow(all, c.term, c.type), c.left) << c.type << " " << c.term;
     EXPECT_TRUE(rec.messages.empty());
@@ -61,10 +65,14 @@ TEST_F(Narrow, WrongPatternReportsAndKeepsTheList) {
     EXPECT_FALSE(mSrcMod_NarrowDownPatternCompiles("roi(", 0));
     EXPECT_FALSE(mSrcMod_NarrowDownPatternError("[", 4).empty());
     EXPECT_TRUE(mSrcMod_NarrowDownPatternCompiles("roi", 0));
-    EXPECT_EQ(mSrcMod_NarrowDownPattern("été", 0), "\\bete\\b");
-    EXPECT_EQ(mSrcMod_NarrowDownPattern("x", 1), "\\bx");
-    EXPECT_EQ(mSrcMod_NarrowDownPattern("x", 3), "x\\b");
+    EXPECT_EQ(mSrcMod_NarrowDownPattern("été", 0), "\\b(?:ete)\\b");
+    EXPECT_EQ(mSrcMod_NarrowDownPattern("x", 1), "\\b(?:x)");
+    EXPECT_EQ(mSrcMod_NarrowDownPattern("x", 3), "(?:x)\\b");
     EXPECT_EQ(mSrcMod_NarrowDownPattern("x", 7), "x");
+    // A term that does not compile on its own is refused even where the
+    // group would make it compile.
+    EXPECT_FALSE(mSrcMod_NarrowDownPatternCompiles("roi)(rei", 0));
+    EXPECT_FALSE(mSrcMod_NarrowDownPatternCompiles("roi)|(?:rei", 3));
 }
 
 TEST_F(Narrow, MissingOrChangedSearchCopy) {

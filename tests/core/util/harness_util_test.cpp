@@ -1,66 +1,18 @@
 // Runs the built tarsivel-harness on the verbs of the shared utilities.
-#include <gtest/gtest.h>
+#include "support/harness_run.h"
 
-#include <QTemporaryDir>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = tarsivel::testing::HarnessResult;
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q.push_back(c);
-    }
-    return q + "'";
-}
-
-class HarnessUtil : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!fs::exists(TARSIVEL_HARNESS)) GTEST_SKIP() << "tarsivel-harness is not built";
-        ASSERT_TRUE(dir.isValid());
-    }
-    // Runs the harness with args and stdin; stderr goes to a file.
-    Result run(const std::vector<std::string>& args, const std::string& input = "") {
-        const fs::path in = fs::path(dir.path().toStdString()) / "stdin";
-        std::ofstream(in, std::ios::binary) << input;
-        std::string cmd = quote(TARSIVEL_HARNESS);
-        for (const auto& a : args) cmd.append(" ").append(quote(a));
-        cmd.append(" < ").append(quote(in.string())).append(" 2> ").append(quote(errPath()));
-        Result r;
-        std::FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = ::pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return r;
-    }
-    std::string err() {
-        std::ifstream f(errPath(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    std::string errPath() { return (fs::path(dir.path().toStdString()) / "stderr").string(); }
-    QTemporaryDir dir;
-};
+class HarnessUtil : public tarsivel::testing::HarnessRun {};
 
 } // namespace
 

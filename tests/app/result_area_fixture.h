@@ -1,0 +1,88 @@
+#pragma once
+// What the quotation and narrowing window tests share: two dictionaries
+// built with the builder, and a main window whose page 0 lists words.
+#include "app_test_support.h"
+
+#include "app/application.h"
+#include "app/folders.h"
+#include "core/builder/builder.h"
+#include "core/search/search.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/wordlistmodel.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tarsivel::apptest {
+
+struct ResultStore {
+    std::filesystem::path dictionaries, groups;
+};
+
+inline const ResultStore& resultStore() {
+    static ResultStore store = [] {
+        ResultStore s;
+        s.dictionaries = freshFolder("res-dics");
+        s.groups = freshFolder("res-groups");
+        const std::filesystem::path texts = freshFolder("res-texts");
+        const std::pair<const char*, const char*> sources[] = {
+            {"Roland", "Carles li reis, nostre emperere magnes,\n"
+                       "Set anz tuz pleins ad estet en Espaigne.\n"
+                       "Tresqu'en la mer cunquist la tere altaigne.\n"
+                       "Li reis Marsilie la tient, ki Deu nen aimet.\n"},
+            {"Eneas", "Li reis est morz, la terre est gaste.\n"
+                      "Eneas vint a la mer.\n"},
+        };
+        for (const auto& [name, text] : sources) {
+            const std::filesystem::path file = texts / (std::string(name) + ".txt");
+            std::ofstream(file) << text;
+            NullBuildObserver log;
+            mDDMod_MakeDicFromText(file, s.dictionaries, name, log, {}, 0, false, false);
+        }
+        return s;
+    }();
+    return store;
+}
+
+class ResultAreaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = ui::folderRefs();
+        const ResultStore& s = resultStore();
+        auto& refs = ui::folderRefs();
+        refs.dictionaryFolder = s.dictionaries;
+        refs.dictionaryGroupFolder = s.groups;
+        refs.supportFolder = freshFolder("res-support");
+        ui::searchState().dropCaches();
+        resetRecorder();
+    }
+    void TearDown() override {
+        if (ui::MainWindow* w = ui::MainWindow::instance(false)) delete w;
+        closeAllWindows();
+        ui::folderRefs() = saved_;
+    }
+
+    // A shown, active main window.
+    ui::MainWindow* shownWindow() {
+        ui::MainWindow* w = ui::MainWindow::instance();
+        w->show();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        pumpEvents(20);
+        return w;
+    }
+
+    // Page 0's word list as a search over "All  " of type and term leaves it.
+    void listWords(ui::MainPage* p, int type, const std::string& term) {
+        WordListRows rows;
+        mSrcMod_GetIndex_0Manager(ui::searchState(), ui::searchFolders(), kAllDictionaries, term, rows,
+                                  kDicModeGroup, type);
+        p->wordList->setRows(std::move(rows.rows));
+    }
+
+    ui::FolderRefs saved_;
+};
+
+} // namespace tarsivel::apptest
