@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QHash>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -88,6 +89,10 @@ QWebEngineProfile* pagesProfile() {
         s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
         s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
         s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        // A font the machine lacks ("Helvetica" on most systems) falls back
+        // to the system's sans-serif font rather than the engine's serif one.
+        s->setFontFamily(QWebEngineSettings::StandardFont,
+                         QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     }
     return profile;
 }

@@ -4,12 +4,15 @@
 #include "app_test_support.h"
 
 #include "app/folders.h"
+#include "app/menubar.h"
 #include "core/search/search.h"
 #include "core/util/files.h"
 #include "readers/qtxwindow.h"
 #include "readers/resultviewer.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -363,4 +366,23 @@ TEST_F(QtxWindowRendered, APageRunsNoScriptAndLoadsNothingFromOutside) {
     pumpEvents(800);
     EXPECT_EQ(page->url(), shown);
     EXPECT_FALSE(server.hasPendingConnections());
+}
+
+TEST_F(QtxWindowRendered, EditMenuSelectAllAndCopyReachTheFocusedViewer) {
+    QtxWindow* w = QtxWindow::instance();
+    w->Show();
+    ASSERT_TRUE(setTextAndWait(w, "<p class=\"p1\">Cil de <propername>Nerbone</propername> au coraje hardi</p>"));
+    QApplication::clipboard()->clear();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 2000));
+    w->currentViewer()->setFocus();
+    pumpEvents(300);
+    ASSERT_TRUE(routeMenuCommand(w, "EditSelectall"));
+    pumpEvents(300);
+    ASSERT_TRUE(routeMenuCommand(w, "EditCopy"));
+    QElapsedTimer t;
+    t.start();
+    while (QApplication::clipboard()->text().isEmpty() && t.elapsed() < 5000) pumpEvents(50);
+    EXPECT_EQ(QApplication::clipboard()->text().trimmed(), "Cil de Nerbone au coraje hardi");
 }
