@@ -143,7 +143,10 @@ int main(int argc, char** argv) {
         waitFor(done, 10000);
         bool pause = false;
         waitFor(pause, 800);  // let the engine paint
-        return w->grab().save(QString::fromStdString(shot)) ? 0 : 1;
+        const bool saved = w->grab().save(QString::fromStdString(shot));
+        w->close();  // the viewers go before the engine's profile
+        QCoreApplication::processEvents();
+        return saved ? 0 : 1;
     }
 
     const long wantedMb = std::stol(option(args, "--megabytes", "10"));
@@ -201,5 +204,7 @@ int main(int argc, char** argv) {
                 "all engine processes %.0f MB; process + engine %.1fx the page (target < 10x)\n",
                 selfKb / 1024.0, selfKb * 1024.0 / double(pageBytes), largestKb / 1024.0,
                 engineKb / 1024.0, (selfKb + engineKb) * 1024.0 / double(pageBytes));
+    w->close();
+    QCoreApplication::processEvents();
     return ms < 0 ? 1 : 0;
 }
