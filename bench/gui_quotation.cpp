@@ -14,6 +14,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wordlistmodel.h"
 #include "readers/qtxwindow.h"
+#include "readers/resultviewer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
-#include <QWebEngineView>
 
 #include <cstdio>
 #include <algorithm>
@@ -156,10 +156,10 @@ int main(int argc, char** argv) {
     page->SearchTF->setText(QString::fromStdString(prefix));
     page->setLineBVValue(context);
     ui::QtxWindow* q = ui::QtxWindow::instance(false);
-    QWebEngineView* view = q->TextView[0];
+    ui::ResultViewer* view = q->TextView[0];
     bool loaded = false, ok = false;
     QElapsedTimer loadClock;
-    QObject::connect(view, &QWebEngineView::loadFinished, [&](bool success) {
+    QObject::connect(view, &ui::ResultViewer::pageLoaded, [&](bool success) {
         loaded = true;
         ok = success;
     });
