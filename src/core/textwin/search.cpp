@@ -43,7 +43,41 @@ std::optional<std::pair<std::size_t, std::size_t>> thirdField(std::string_view l
     return std::make_pair(t2 + 1, t3);
 }
 
+// Upper case (into upper, when given) and the case-folded form of that
+// (into folded, when given; of the text itself without upper) of a valid UTF-8 text, in one pass with the
+// casefold module's character mappings; ASCII runs take a shortcut.
+void upperAndFold(std::string_view in, std::string* upper, std::string* folded) {
+    if (upper) upper->reserve(upper->size() + in.size());
+    if (folded) folded->reserve(folded->size() + in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const unsigned char b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            if (upper) upper->push_back(static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b));
+            if (folded) folded->push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
+            ++i;
+            continue;
+        }
+        const char32_t c = utf8::decode(in, i);
+        const char32_t u = upper ? casefold::upperChar(c) : c;
+        if (upper) utf8::append(*upper, u);
+        if (folded) utf8::append(*folded, casefold::foldChar(u));
+    }
+}
+
 } // namespace
+
+void appendEscaped(std::string& out, std::string_view s) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c != '<' && c != '>' && c != '&') continue;
+        out.append(s.data() + run, i - run);
+        out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
+        run = i + 1;
+    }
+    out.append(s.data() + run, s.size() - run);
+}
 
 std::string mMakeFindWord(std::string_view s) { return casefold::upper(mStrMod_RemoveAccents(s)); }
 
@@ -84,6 +118,7 @@ bool mMakeTextArraySearch(LoadedText& text, const SearchFolders& folders, Prepar
 
     LineStore search;
     std::string cacheError;
+    std::string foldedOut;  // the case-folded search lines, when made here
     if (!(useCache && readLineFile(cache, search) && search.size() == n)) {
         // Build the search lines, 500 lines at a time for the progress bar.
         const LineStore& from = edElShown ? edEl : text.pTextArray;
@@ -91,6 +126,7 @@ bool mMakeTextArraySearch(LoadedText& text, const SearchFolders& folders, Prepar
         if (progress) progress->start(last);
         std::string out;
         out.reserve(from.byteSize() + from.byteSize() / 16);
+        foldedOut.reserve(out.capacity());
         for (std::size_t i = 0; i < n; i += 500) {
             if (progress) progress->value(static_cast<int64_t>(i));
             const std::size_t j = std::min(n, i + 500);
@@ -98,7 +134,7 @@ bool mMakeTextArraySearch(LoadedText& text, const SearchFolders& folders, Prepar
                 // Folding never makes or removes a line end, so a run of lines folds at once.
                 const std::size_t b = from.lineStart(i);
                 const std::size_t e = j < n ? from.lineStart(j) : from.byteSize();
-                out += mMakeFindWord(std::string_view(from.buffer()).substr(b, e - b));
+                upperAndFold(mStrMod_RemoveAccents(std::string_view(from.buffer()).substr(b, e - b)), &out, &foldedOut);
             } else {
                 for (std::size_t k = i; k < j; ++k) {
                     out += thirdFieldSearchForm(from[k]);
@@ -112,9 +148,13 @@ bool mMakeTextArraySearch(LoadedText& text, const SearchFolders& folders, Prepar
             // The search goes on with the lines made in memory.
         }
         search.assignText(std::move(out));
+        if (kind == FoldKind::ThirdField) upperAndFold(search.buffer(), nullptr, &foldedOut);
+    } else {
+        upperAndFold(search.buffer(), nullptr, &foldedOut);
     }
+    // Folding keeps every line end, so both stores have the same lines.
     LineStore folded;
-    folded.assignText(casefold::fold(search.buffer()));
+    folded.assignText(std::move(foldedOut));
 
     text.pTextArray_Search = std::move(search);
     text.pTextArray_EdEl = std::move(edEl);
@@ -156,13 +196,13 @@ std::string mGetTargetStr(std::vector<Range> ranges, std::string_view line) {
     for (const Range& r : ranges) {
         const std::size_t s = std::min(r.start, line.size()), e = std::min(r.end, line.size());
         if (s < pos || e <= s) continue;
-        out += htmlEscape(line.substr(pos, s - pos));
+        appendEscaped(out, line.substr(pos, s - pos));
         out += "<targetstring>";
-        out += htmlEscape(line.substr(s, e - s));
+        appendEscaped(out, line.substr(s, e - s));
         out += "</targetstring>";
         pos = e;
     }
-    out += htmlEscape(line.substr(pos));
+    appendEscaped(out, line.substr(pos));
     return out;
 }
 
@@ -228,25 +268,34 @@ struct Hit {
 
 // Every occurrence of term in the lines first..last of store, left to right
 // without overlap (no occurrence spans a line end): sets the term's flag bit
-// of each line (flags indexed from first) and keeps the ranges.
+// of each line (flags indexed from first) and keeps the ranges. With a
+// required mask only the lines whose flags hold all its bits are searched.
 void scanPlain(const LineStore& store, std::string_view term, std::size_t first, std::size_t last,
-               unsigned bit, std::vector<unsigned char>& flags, std::vector<Hit>& hits) {
+               unsigned bit, unsigned required, std::vector<unsigned char>& flags, std::vector<Hit>& hits) {
     if (term.empty() || term.find_first_of("\r\n") != std::string_view::npos) return;
     const std::string& buf = store.buffer();
-    const std::size_t end = last + 1 < store.size() ? store.lineStart(last + 1) : buf.size();
-    std::size_t pos = store.lineStart(first);
-    std::size_t line = first;
-    std::size_t passes = 0;
-    while (pos < end) {
-        const void* p = memmem(buf.data() + pos, end - pos, term.data(), term.size());
-        if (!p) break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(p) - buf.data());
-        while (line + 1 < store.size() && store.lineStart(line + 1) <= at) ++line;
-        flags[line - first] |= static_cast<unsigned char>(bit);
-        const std::size_t ls = store.lineStart(line);
-        hits.push_back({line, {at - ls, at - ls + term.size()}});
-        pos = at + term.size();
-        hookEvery(++passes);
+    auto lineEnd = [&](std::size_t i) { return i + 1 < store.size() ? store.lineStart(i + 1) : buf.size(); };
+    auto scan = [&](std::size_t pos, std::size_t end, std::size_t line) {
+        std::size_t passes = 0;
+        while (pos < end) {
+            const void* p = memmem(buf.data() + pos, end - pos, term.data(), term.size());
+            if (!p) break;
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(p) - buf.data());
+            while (line + 1 < store.size() && store.lineStart(line + 1) <= at) ++line;
+            flags[line - first] |= static_cast<unsigned char>(bit);
+            const std::size_t ls = store.lineStart(line);
+            hits.push_back({line, {at - ls, at - ls + term.size()}});
+            pos = at + term.size();
+            hookEvery(++passes);
+        }
+    };
+    if (!required) {
+        scan(store.lineStart(first), lineEnd(last), first);
+        return;
+    }
+    for (std::size_t i = first; i <= last; ++i) {
+        if ((flags[i - first] & required) == required) scan(store.lineStart(i), lineEnd(i) - 1, i);
+        hookEvery(i - first + 1);
     }
 }
 
@@ -265,10 +314,10 @@ void appendHtmlRangeTitle(std::string& body, const LoadedText& text, const std::
     body += ">\xC2\xAB";
     for (std::size_t k = 0; k < shown.size(); ++k) {
         if (k) body += ", ";
-        body += htmlEscape(shown[k]);
+        appendEscaped(body, shown[k]);
     }
     body += "\xC2\xBB in ";
-    body += htmlEscape(text.pCurrentTextTitle);
+    appendEscaped(body, text.pCurrentTextTitle);
     body += ": " + std::to_string(text.pRange[0] + 1) + "-" + std::to_string(text.pRange[1] + 1);
     body += "</";
     body += tag;
@@ -316,15 +365,15 @@ SearchOutcome runSearch(const LoadedText& text, const SearchOptions& o) {
     const int64_t last = std::min<int64_t>(text.pRange[1], static_cast<int64_t>(n) - 1);
     const std::size_t count = first <= last ? static_cast<std::size_t>(last - first + 1) : 0;
     std::vector<unsigned char> flags(count, 0);
-    std::vector<Hit> hits;  // ranges on the searched lines
+    std::vector<std::vector<Hit>> hits(searched.size());  // per term, ranges on the searched lines
 
     if (count && !(!cs && !prepared)) {
         if (!pattern) {
             const LineStore& store = cs ? display : text.foldedSearch;
+            // Under AND a term is looked for only in the lines that hold the ones before it.
             for (std::size_t k = 0; k < searched.size(); ++k)
                 scanPlain(store, searched[k], static_cast<std::size_t>(first), static_cast<std::size_t>(last),
-                          1u << k, flags, hits);
-            std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.line < b.line; });
+                          1u << k, o.orMode ? 0u : (1u << k) - 1, flags, hits[k]);
         } else {
             const LineStore& store = cs ? display : text.pTextArray_Search;
             try {
@@ -342,7 +391,7 @@ SearchOutcome runSearch(const LoadedText& text, const SearchOptions& o) {
                             if (found.empty()) continue;
                             std::size_t pos = 0;
                             while ((pos = line.find(found, pos)) != std::string_view::npos) {
-                                hits.push_back({i, {pos, pos + found.size()}});
+                                hits[k].push_back({i, {pos, pos + found.size()}});
                                 pos += found.size();
                             }
                             continue;
@@ -353,7 +402,7 @@ SearchOutcome runSearch(const LoadedText& text, const SearchOptions& o) {
                         std::string_view rest = line;
                         while (true) {
                             if (m.end > m.start) {
-                                hits.push_back({i, {offset + m.start, offset + m.end}});
+                                hits[k].push_back({i, {offset + m.start, offset + m.end}});
                                 offset += m.end;
                                 rest = rest.substr(m.end);
                             } else {
@@ -375,20 +424,35 @@ SearchOutcome runSearch(const LoadedText& text, const SearchOptions& o) {
     }
 
     // The page body.
+    // Room for the whole body at once: a page of the whole text is large,
+    // and growing it step by step would copy and touch it several times.
     std::string& body = result.body;
-    body.reserve(count * 48 + (pattern ? 0 : display.byteSize() / 2));
+    {
+        std::size_t bytes = 256;
+        if (count) {
+            const std::size_t b = display.lineStart(static_cast<std::size_t>(first));
+            const std::size_t e = static_cast<std::size_t>(last) + 1 < n ? display.lineStart(static_cast<std::size_t>(last) + 1)
+                                                                      : display.byteSize();
+            bytes += (e - b) + (e - b) / 32 + count * 50;
+        }
+        for (std::size_t k = 0; k < hits.size(); ++k) bytes += hits[k].size() * 31;
+        for (unsigned char f : flags) bytes += f ? 32 : 0;
+        body.reserve(bytes);
+    }
     appendHtmlRangeTitle(body, text, shown, pattern ? "head2" : "Articletitle");
-    std::size_t h = 0;
+    std::vector<std::size_t> h(searched.size(), 0);
     std::vector<bool> termFlags(searched.size());
     std::vector<Range> ranges;
     for (std::size_t c = 0; c < count; ++c) {
         const std::size_t i = static_cast<std::size_t>(first) + c;
         for (std::size_t k = 0; k < searched.size(); ++k) termFlags[k] = (flags[c] >> k) & 1u;
-        ranges.clear();
-        while (h < hits.size() && hits[h].line < i) ++h;
-        for (; h < hits.size() && hits[h].line == i; ++h) ranges.push_back(hits[h].range);
         const std::string_view shownLine = display[i];
         if (mCalculateBoolean(termFlags, o.orMode)) {
+            ranges.clear();
+            for (std::size_t k = 0; k < hits.size(); ++k) {
+                while (h[k] < hits[k].size() && hits[k][h[k]].line < i) ++h[k];
+                for (; h[k] < hits[k].size() && hits[k][h[k]].line == i; ++h[k]) ranges.push_back(hits[k][h[k]].range);
+            }
             result.hitLines.push_back(static_cast<int64_t>(i));
             if (!cs) {
                 if (!pattern)
@@ -401,7 +465,7 @@ SearchOutcome runSearch(const LoadedText& text, const SearchOptions& o) {
             ranges = {};
         } else if (!o.hitLinesOnly) {
             body += "<p class=\"v1\"><span class=\"Apple-tab-span\">\t</span>";
-            body += htmlEscape(shownLine);
+            appendEscaped(body, shownLine);
             body += "</p>\n";
         }
         hookEvery(c + 1);
@@ -417,7 +481,7 @@ std::string revertBody(const LoadedText& text) {
     std::string body;
     for (int64_t i = first; i <= last; ++i) {
         body += "<p class=\"v1\">";
-        body += htmlEscape(display[static_cast<std::size_t>(i)]);
+        appendEscaped(body, display[static_cast<std::size_t>(i)]);
         body += "</p>";
         hookEvery(static_cast<std::size_t>(i - first + 1));
     }

@@ -42,7 +42,6 @@ public:
     std::size_t lineStart(std::size_t i) const { return static_cast<std::size_t>(starts_[i]); }
     // The index of the line that holds buffer offset pos.
     std::size_t lineAt(std::size_t pos) const;
-    // The lines as one text, each followed by LF (what a cache file holds).
     std::size_t byteSize() const { return buf_.size(); }
 
 private:
@@ -187,6 +186,8 @@ struct Range {
     bool operator==(const Range&) const = default;
 };
 
+// Appends s with "<", ">" and "&" written as HTML entities.
+void appendEscaped(std::string& out, std::string_view s);
 // Sorts the ranges and merges those that overlap; empty ranges are dropped.
 void mergeRanges(std::vector<Range>& ranges);
 // The line HTML-escaped with each (merged) range wrapped in
