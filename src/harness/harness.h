@@ -1,6 +1,8 @@
 #pragma once
 // Verb registry of tarsivel-harness. Each verb group lives in its own file and
 // registers itself with a static HarnessVerb object.
+#include "core/util/services.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,17 @@ struct HarnessVerb {
 
 // Reads all of standard input as bytes.
 std::string readStdin();
+// Writes s to stdout as it is, and flushes.
+void writeStdout(const std::string& s);
+// Prints messages like the default services (stderr) and counts them.
+class CountingServices : public StderrServices {
+public:
+    int shown = 0;
+    void showMessage(const std::string& text) override {
+        ++shown;
+        StderrServices::showMessage(text);
+    }
+};
 // Prints "usage: tarsivel-harness USAGE" to stderr and returns kUsage.
 int usageError(const std::string& usage);
 

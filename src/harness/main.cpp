@@ -32,6 +32,11 @@ std::string readStdin() {
     return data;
 }
 
+void writeStdout(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
+}
+
 int usageError(const std::string& usage) {
     std::fprintf(stderr, "usage: tarsivel-harness %s\n", usage.c_str());
     return kUsage;

@@ -16,21 +16,6 @@ namespace tarsivel::harness {
 
 namespace {
 
-void writeStdout(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
-}
-
-// Prints messages like the default services and counts them.
-class CountingServices : public StderrServices {
-public:
-    int shown = 0;
-    void showMessage(const std::string& text) override {
-        ++shown;
-        StderrServices::showMessage(text);
-    }
-};
-
 const std::vector<std::string> kFolderKeys = {"--dictionary-folder", "--group-folder"};
 
 std::vector<std::string> withFolders(std::vector<std::string> keys) {

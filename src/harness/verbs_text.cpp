@@ -10,20 +10,6 @@ namespace tarsivel::harness {
 
 namespace {
 
-void writeOut(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
-}
-
-class CountingServices : public StderrServices {
-public:
-    int shown = 0;
-    void showMessage(const std::string& text) override {
-        ++shown;
-        StderrServices::showMessage(text);
-    }
-};
-
 bool textFolders(const Options& o, SearchFolders& folders) {
     const std::string* d = o.value("--dictionary-folder");
     if (!d) return false;
@@ -54,7 +40,7 @@ const HarnessVerb textLinesVerb("text-lines", kTextLinesUsage, [](const std::vec
     const std::string body = textwin::mGetTextLIne(text, o.positionals[1], context);
     std::fprintf(stderr, "range: %lld %lld\n", static_cast<long long>(text.pRange[0] + 1),
                  static_cast<long long>(text.pRange[1] + 1));
-    writeOut(body);
+    writeStdout(body);
     return kOk;
 });
 
@@ -91,9 +77,9 @@ const HarnessVerb textSearchVerb("text-search", kTextSearchUsage, [](const std::
     if (o.has("--hits")) {
         std::string out;
         for (int64_t i : result.hitLines) out += std::to_string(i + 1) + "\n";
-        writeOut(out);
+        writeStdout(out);
     } else {
-        writeOut(result.body);
+        writeStdout(result.body);
     }
     return kOk;
 });

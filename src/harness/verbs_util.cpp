@@ -14,11 +14,6 @@ namespace tarsivel::harness {
 
 namespace {
 
-void writeStdout(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
-}
-
 using FoldFn = std::string (*)(std::string_view);
 
 std::string upperFn(std::string_view s) { return casefold::upper(s); }
