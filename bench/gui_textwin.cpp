@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/folders.h"
 #include "app/qtservices.h"
+#include "readers/resultviewer.h"
 #include "readers/textwindow.h"
 
 #include <QCheckBox>
@@ -19,7 +20,8 @@
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
-#include <QWebEngineView>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -42,10 +44,10 @@ void pump(int ms) {
 
 // Runs f and waits until the current page's viewer has loaded a page.
 double timeLoad(TextWindow* w, const std::function<void()>& f) {
-    QWebEngineView* view = w->TextView[w->TB->currentIndex()];
+    ResultViewer* view = w->currentViewer();
     QEventLoop loop;
     bool ok = false;
-    auto c = QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool good) {
+    auto c = QObject::connect(view, &ResultViewer::pageLoaded, &loop, [&](bool good) {
         ok = good;
         loop.quit();
     });
@@ -114,6 +116,8 @@ int main(int argc, char** argv) {
             std::printf("whole-text page (%zu lines) shown in the viewer: %.0f ms\n", w->text.pTextArray.size(), ms);
         }
         pump(200);
+        w->close();
+        pump(200);
         return 0;
     }
 
@@ -134,5 +138,7 @@ int main(int argc, char** argv) {
     pump(800);
     w->grab().save(QString::fromStdString(shot));
     std::printf("screenshot: %s\n", shot.c_str());
+    w->close();
+    pump(200);
     return 0;
 }

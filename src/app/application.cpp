@@ -9,6 +9,7 @@
 #include "dialogs/makedicdlg.h"
 #include "mainwindow/mainwindow.h"
 #include "readers/qtxwindow.h"
+#include "readers/resultviewer.h"
 #include "readers/textwindow.h"
 
 #include <QDesktopServices>
@@ -128,6 +129,8 @@ QString textPlainFileFilter() {
 Tarsivel::Tarsivel(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Tarsivel"));
     setApplicationMenuHandler(this);
+    // The result pages' URL scheme must be known before the web engine starts.
+    registerPageScheme();
 }
 
 Tarsivel::~Tarsivel() {

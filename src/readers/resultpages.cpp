@@ -1,6 +1,7 @@
 #include "readers/resultpages.h"
 
 #include "mainwindow/mainwindow.h"
+#include "readers/resultviewer.h"
 
 #include <QLabel>
 #include <QMenuBar>
@@ -8,11 +9,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineView>
 
 namespace tarsivel::ui::pages {
 
@@ -22,26 +18,6 @@ constexpr int kWindowWidth = 560;
 constexpr int kWindowHeight = 711;
 constexpr int kMinWidth = 560;
 constexpr int kMinHeight = 600;
-
-// Result pages are local: only file, data and about URLs are loaded.
-class LocalOnly : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String("file") && scheme != QLatin1String("data") &&
-            scheme != QLatin1String("about") && scheme != QLatin1String("qrc"))
-            info.block(true);
-    }
-};
-
-void installLocalOnly() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-    profile->setUrlRequestInterceptor(new LocalOnly(profile));
-}
 
 // The central area: the tab panel keeps its distances to all four edges,
 // the button its distances to the right and bottom edges.
@@ -64,17 +40,6 @@ private:
 };
 
 } // namespace
-
-QWebEngineView* makeViewer(QWidget* parent) {
-    installLocalOnly();
-    auto* view = new QWebEngineView(parent);
-    QWebEngineSettings* s = view->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    return view;
-}
 
 Frame buildFrame(QMainWindow* window, const QString& title, int tbTop) {
     window->setWindowTitle(title);
@@ -103,7 +68,7 @@ Frame buildFrame(QMainWindow* window, const QString& title, int tbTop) {
     return {tb, newPage};
 }
 
-void addPage(QTabWidget* tb, QVector<QWebEngineView*>& views, QVector<QLabel*>& infos,
+void addPage(QTabWidget* tb, QVector<ResultViewer*>& views, QVector<QLabel*>& infos,
              bool infoVisible) {
     const int n = tb->count();
     auto* page = new QWidget;
@@ -116,6 +81,7 @@ void addPage(QTabWidget* tb, QVector<QWebEngineView*>& views, QVector<QLabel*>& 
     pal.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
     info->setPalette(pal);
     info->setFixedHeight(20);
+    info->setTextFormat(Qt::PlainText);  // a summary is shown as typed, never as markup
     if (!infoVisible) {
         info->setAlignment(Qt::AlignCenter);
         info->setVisible(false);

@@ -1,7 +1,7 @@
 #pragma once
 // The page machinery the quotation and text windows share: the window frame
 // (tab panel TB above the "New Page" button), one page per tab with its HTML
-// viewer and its summary label, and the viewer's safety settings.
+// viewer (resultviewer.h) and its summary label.
 #include <QMainWindow>
 #include <QString>
 #include <QVector>
@@ -9,13 +9,12 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QWebEngineView;
+
+namespace tarsivel::ui {
+class ResultViewer;
+}
 
 namespace tarsivel::ui::pages {
-
-// An HTML viewer for result pages: JavaScript off, nothing loaded from the
-// network.
-QWebEngineView* makeViewer(QWidget* parent);
 
 // Lays the window out: size, minimum size, background, the tab panel at
 // tbTop (anchored to all edges) and the "New Page" button below it on the
@@ -27,8 +26,9 @@ struct Frame {
 Frame buildFrame(QMainWindow* window, const QString& title, int tbTop);
 
 // Adds page n at the end of tb ("Page-1" for the first, then "Panel-" + (n+1)),
-// with its viewer and label appended to the arrays. Does not select it.
-void addPage(QTabWidget* tb, QVector<QWebEngineView*>& views, QVector<QLabel*>& infos,
+// with its viewer and label appended to the arrays. Does not select it. The
+// label shows plain text.
+void addPage(QTabWidget* tb, QVector<ResultViewer*>& views, QVector<QLabel*>& infos,
              bool infoVisible);
 
 // Selects the next page, wrapping from the last to the first; nothing with

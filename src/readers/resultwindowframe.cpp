@@ -1,6 +1,7 @@
 #include "readers/resultwindowframe.h"
 
 #include "readers/resultpages.h"
+#include "readers/resultviewer.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QWebEngineView>
 
 namespace tarsivel::ui {
 
@@ -40,7 +40,15 @@ void ResultWindowFrame::Show() {
 void ResultWindowFrame::MakeNewPage() {
     pages::addPage(TB, TextView, InfoST, infoVisible_);
     ++pTabPanelCount;
+    pageAdded(pTabPanelCount - 1);
     enableMenuItems();
+}
+
+int ResultWindowFrame::currentPage() const { return TB->currentIndex(); }
+
+ResultViewer* ResultWindowFrame::currentViewer() const {
+    const int p = currentPage();
+    return p >= 0 && p < TextView.size() ? TextView[p] : nullptr;
 }
 
 bool ResultWindowFrame::WindowNewtab_Action() {

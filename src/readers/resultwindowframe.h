@@ -13,9 +13,10 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QWebEngineView;
 
 namespace tarsivel::ui {
+
+class ResultViewer;
 
 class ResultWindowFrame : public QMainWindow, public MenuWindow {
     Q_OBJECT
@@ -24,11 +25,14 @@ public:
 
     int pTabPanelCount = 0;
     QTabWidget* TB = nullptr;
-    QVector<QWebEngineView*> TextView;
+    QVector<ResultViewer*> TextView;  // the pages' viewers (resultviewer.h)
     QVector<QLabel*> InfoST;
     QPushButton* NewPageBV = nullptr;
 
     void MakeNewPage();  // adds an empty page at the end; does not select it
+    // The current page (TB's value) and its viewer.
+    int currentPage() const;
+    ResultViewer* currentViewer() const;
     bool WindowNewtab_Action();
     bool WindowSwitchtab_Action();
 
@@ -60,6 +64,10 @@ protected:
     static void forgetWindow(W* window) {
         if (openWindow<W>() == window) openWindow<W>() = nullptr;
     }
+
+    // Runs after MakeNewPage has added page index (the window's own per-page
+    // data grows here).
+    virtual void pageAdded(int index) { (void)index; }
 
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -5,7 +5,11 @@
 #include "app/qtservices.h"
 #include "core/search/search.h"
 #include "core/util/casefold.h"
+#include "core/util/prefs.h"
+#include "core/util/resultpage.h"
 #include "core/util/services.h"
+#include "readers/resultstyle.h"
+#include "readers/resultviewer.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,16 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QWebEngineFindTextResult>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace tarsivel::ui {
 
@@ -75,6 +75,9 @@ public:
 private:
     QProgressBar* bar_;
 };
+
+const char* const kPrefFileName = "TextWindowPref";
+constexpr std::size_t kPrefLines = 13;
 
 const char* const kLabel1 = "Here, you can quote any line(s) of a work.\n"
                             "- To get several lines, input like this: 1-15\n"
@@ -148,8 +151,8 @@ void TextWindow::buildControls() {
     loadPage->place(SearchBV1, 24, 110, 70, 22);
     SearchTF = named(new QLineEdit(loadPage), "SearchTF");
     loadPage->place(SearchTF, 96, 110, 157, 22);
-    EdElStyleCB = named(new QCheckBox(QStringLiteral("Use EdEl Sytle (Valid only in \"Load text\")."), loadPage),
-                        "EdElStyleCB");
+    EdElStyleCB = pages::makeEdElStyleBox(loadPage, QStringLiteral("Use EdEl Sytle (Valid only in \"Load text\")."),
+                                          QRect(257, 111, 275, 20));
     loadPage->place(EdElStyleCB, 257, 111, 275, 20);
 
     // "Setting page"
@@ -160,24 +163,18 @@ void TextWindow::buildControls() {
         settingPage->place(l, stRects[i].x(), stRects[i].y(), stRects[i].width(), stRects[i].height());
         ST.append(l);
     }
-    FontPU = named(new QComboBox(settingPage), "FontPU");
-    FontPU->addItem(QStringLiteral("Helvetica"));
+    // The shared style controls, placed by the layout's window coordinates.
+    pages::makeStyleControls(style_, settingPage, {});
+    style_.EdElStyleCB = EdElStyleCB;
+    FontPU = style_.FontPU;
+    SizePU = style_.SizePU;
+    EmphColPU = style_.EmphColPU;
+    BoldCB = style_.BoldCB;
+    ItalicCB = style_.ItalicCB;
     settingPage->place(FontPU, 61, 45, 147, 20);
-    SizePU = named(new QComboBox(settingPage), "SizePU");
-    for (const char* s : {"9", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28", "30"})
-        SizePU->addItem(QString::fromLatin1(s));
-    SizePU->setCurrentIndex(3);
     settingPage->place(SizePU, 258, 45, 73, 20);
-    EmphColPU = named(new QComboBox(settingPage), "EmphColPU");
-    for (const char* s : {"red", "brown", "orange", "yellow", "darkorange", "olive", "green", "darkgreen", "blue",
-                          "navy", "indigo", "violet", "crimson", "gray", "black"})
-        EmphColPU->addItem(QString::fromLatin1(s));
     settingPage->place(EmphColPU, 128, 80, 80, 20);
-    BoldCB = named(new QCheckBox(QStringLiteral("bold"), settingPage), "BoldCB");
-    BoldCB->setChecked(true);
     settingPage->place(BoldCB, 216, 83, 51, 20);
-    ItalicCB = named(new QCheckBox(QStringLiteral("italic"), settingPage), "ItalicCB");
-    ItalicCB->setChecked(true);
     settingPage->place(ItalicCB, 276, 83, 55, 20);
 
     // "Exhaustive Search"
@@ -350,17 +347,7 @@ void TextWindow::pressDefaultButton() {
     if (defaultButton_) defaultButton_->click();
 }
 
-void TextWindow::SearchBV1_Action() {
-    const int p = TB->currentIndex();
-    if (p < 0 || p >= TextView.size()) return;
-    const QString find = SearchTF->text();
-    QPointer<TextWindow> self(this);
-    TextView[p]->findText(find, QWebEnginePage::FindFlags(), [self, find](const QWebEngineFindTextResult& r) {
-        if (!self) return;
-        self->SearchTF->selectAll();
-        if (r.numberOfMatches() == 0) showMessage(utf8(find) + " is not found !");
-    });
-}
+void TextWindow::SearchBV1_Action() { pages::findInPage(currentViewer(), SearchTF); }
 
 // ---------------------------------------------------------------------------
 // "Exhaustive Search"
@@ -403,17 +390,8 @@ void TextWindow::RevertCV_Action() { SetText(textwin::revertBody(text)); }
 // Pages
 
 void TextWindow::SetText(const std::string& body) {
-    const int p = TB->currentIndex();
-    if (p < 0 || p >= TextView.size()) return;
-    std::string style;
-    if (ItalicCB->isChecked()) style += "font-style: Italic; ";
-    if (BoldCB->isChecked()) style += "font-weight: bold; ";
-    std::string page = mSrcMod_GetHtmlHead(utf8(FontPU->currentText()), utf8(SizePU->currentText()),
-                                           utf8(EmphColPU->currentText()), style, EdElStyleCB->isChecked());
-    page += "<p class=\"p1\">";
-    page += body;
-    page += "</P></body>\r</html>\r";
-    TextView[p]->setHtml(qs(page));
+    if (ResultViewer* viewer = currentViewer())
+        viewer->showPage(resultpage::textWindowPage(pages::pageHead(pages::currentStyle(style_)), body));
 }
 
 // ---------------------------------------------------------------------------
@@ -433,11 +411,27 @@ bool TextWindow::eventFilter(QObject* watched, QEvent* event) {
     return ResultWindowFrame::eventFilter(watched, event);
 }
 
-std::vector<int32_t> TextWindow::preferenceValues() const { return {}; }
+// "TextWindowPref": the nine lines of every result window, then RegExCB,
+// OrCB, HitLineOnlyCB and WordSearchCB as 1 / -1.
+std::vector<int32_t> TextWindow::preferenceValues() const {
+    std::vector<int32_t> v = pages::prefValues(this, style_);
+    for (const QCheckBox* box : {RegExCB, OrCB, HitLineOnlyCB, WordSearchCB})
+        v.push_back(prefs::boolToSign(box->isChecked()));
+    return v;
+}
 
-void TextWindow::mWritePref() {}
+void TextWindow::mWritePref() { pages::writeWindowPref(kPrefFileName, preferenceValues()); }
 
-void TextWindow::mReadPref() {}
+void TextWindow::mReadPref() {
+    std::vector<int32_t> values;
+    if (!pages::readWindowPref(kPrefFileName, kPrefLines, values)) return;
+    pages::applyPrefValues(this, style_, values);
+    // The search options in the file's order, each with its own reaction
+    // (the labels follow OrCB; RegExCB and WordSearchCB exclude each other).
+    QCheckBox* const boxes[] = {RegExCB, OrCB, HitLineOnlyCB, WordSearchCB};
+    for (std::size_t k = pages::kStylePrefLines; k < values.size() && k < kPrefLines; ++k)
+        boxes[k - pages::kStylePrefLines]->setChecked(prefs::signToBool(values[k]));
+}
 
 void TextWindow::closeEvent(QCloseEvent* event) {
     mWritePref();

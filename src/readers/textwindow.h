@@ -8,6 +8,7 @@
 // the line requests, the search and the page bodies are the core's
 // (core/textwin/textwin.h); the window fills its controls.
 #include "core/textwin/textwin.h"
+#include "readers/resultstyle.h"
 #include "readers/resultwindowframe.h"
 
 #include <QVector>
@@ -46,7 +47,7 @@ public:
     QPushButton* SearchBV1 = nullptr;
     QLineEdit* SearchTF = nullptr;
     QCheckBox* EdElStyleCB = nullptr;
-    // "Setting page"
+    // "Setting page" (the shared style controls)
     QComboBox* FontPU = nullptr;
     QComboBox* SizePU = nullptr;
     QComboBox* EmphColPU = nullptr;
@@ -101,6 +102,7 @@ private:
     void mWritePref();
     void mReadPref();
 
+    pages::StyleControls style_;
     QPushButton* defaultButton_ = nullptr;
     bool justLoaded_ = false;
 };

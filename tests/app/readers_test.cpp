@@ -2,9 +2,11 @@
 // window, tab pages, "New tab" and "Switch tab" with their menu state.
 #include "app_test_support.h"
 
+#include "app/folders.h"
 #include "app/menubar.h"
 #include "mainwindow/mainwindow.h"
 #include "readers/qtxwindow.h"
+#include "readers/resultviewer.h"
 #include "readers/textwindow.h"
 
 #include <QAction>
@@ -27,6 +29,12 @@ namespace {
 template <class W>
 class ResultWindowTest : public ::testing::Test {
 protected:
+    // Windows start from their layout: no preference file of an earlier test.
+    void SetUp() override {
+        std::error_code ec;
+        for (const char* name : {"QtxWindowPref", "TextWindowPref"})
+            std::filesystem::remove(folderRefs().supportFolder / name, ec);
+    }
     void TearDown() override { closeAllWindows(); }
 };
 
@@ -66,13 +74,17 @@ TYPED_TEST(ResultWindowTest, OpensWithOnePageAndSwitchTabDisabled) {
     EXPECT_FALSE(menuItem(w, "WindowSwitchtab")->isEnabled());
     EXPECT_TRUE(menuItem(w, "WindowNewtab")->isEnabled());
     // The viewer runs no script and loads nothing from the network.
-    QWebEngineSettings* s = w->TextView[0]->settings();
+    ASSERT_NE(w->TextView[0]->webView(), nullptr);
+    QWebEngineSettings* s = w->TextView[0]->webView()->settings();
     EXPECT_FALSE(s->testAttribute(QWebEngineSettings::JavascriptEnabled));
     EXPECT_FALSE(s->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
     // The design size of the content area, the viewer inside the tab panel.
     EXPECT_EQ(w->centralWidget()->size(), QSize(560, 711));
     EXPECT_GE(w->minimumWidth(), 560);
-    EXPECT_TRUE(w->TB->geometry().contains(w->TB->mapTo(w->centralWidget(), QPoint(0, 0))));
+    pumpEvents();
+    const QRect viewInTb(w->TextView[0]->mapTo(w->TB, QPoint(0, 0)), w->TextView[0]->size());
+    EXPECT_FALSE(viewInTb.isEmpty());
+    EXPECT_TRUE(w->TB->rect().contains(viewInTb)) << viewInTb.x() << "," << viewInTb.y();
     EXPECT_LT(w->TB->geometry().bottom(), w->NewPageBV->geometry().top());
 }
 

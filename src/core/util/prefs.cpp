@@ -1,0 +1,46 @@
+#include "core/util/prefs.h"
+
+#include "core/util/files.h"
+#include "core/util/lines.h"
+#include "core/util/numbers.h"
+#include "core/util/services.h"
+
+namespace fs = std::filesystem;
+
+namespace tarsivel::prefs {
+
+bool writeIntLines(const fs::path& file, const std::vector<int32_t>& values, std::string& error) {
+    std::string data;
+    for (int32_t v : values) {
+        data += numbers::toText(v);
+        data += '\n';
+        services().backgroundTask();
+    }
+    return writeFileAtomically(file, data, error);
+}
+
+ReadResult readIntLines(const fs::path& file, std::size_t maxLines, std::vector<int32_t>& values,
+                        std::string& error) {
+    values.clear();
+    error.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return ReadResult::Absent;
+    LineReader reader(file);
+    if (!reader.isOpen()) {
+        error = "Cannot open the file \"" + file.string() + "\".";
+        return ReadResult::Failed;
+    }
+    std::string line;
+    while (values.size() < maxLines && reader.next(line)) {
+        values.push_back(numbers::leadingInt(line));
+        services().backgroundTask();
+    }
+    if (reader.failed()) {
+        values.clear();
+        error = "Cannot read the file \"" + file.string() + "\".";
+        return ReadResult::Failed;
+    }
+    return ReadResult::Read;
+}
+
+} // namespace tarsivel::prefs

@@ -1,0 +1,153 @@
+#include "readers/resultstyle.h"
+
+#include "app/folders.h"
+#include "core/search/search.h"
+#include "core/util/prefs.h"
+#include "core/util/services.h"
+#include "readers/resultviewer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace tarsivel::ui::pages {
+
+namespace {
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+int menuBarHeight(const QMainWindow* window) {
+    return window->menuBar() ? window->menuBar()->sizeHint().height() : 0;
+}
+
+QComboBox* popup(QWidget* parent, const char* name, const QStringList& rows, int selected,
+                 const QRect& place) {
+    auto* pu = new QComboBox(parent);
+    pu->setObjectName(QLatin1String(name));
+    pu->addItems(rows);
+    pu->setCurrentIndex(selected);
+    pu->setGeometry(place);
+    return pu;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, bool on,
+                    const QRect& place) {
+    auto* cb = new QCheckBox(caption, parent);
+    cb->setObjectName(QLatin1String(name));
+    cb->setChecked(on);
+    cb->setGeometry(place);
+    return cb;
+}
+
+void selectRow(QComboBox* pu, int32_t row) {
+    if (pu && row >= 0 && row < pu->count()) pu->setCurrentIndex(row);
+}
+
+} // namespace
+
+void makeStyleControls(StyleControls& c, QWidget* parent, const StyleLayout& layout) {
+    // The installed fonts follow "Helvetica", which stays first and selected
+    // (so it may be listed twice).
+    c.FontPU = popup(parent, "FontPU", QStringList{QStringLiteral("Helvetica")} + QFontDatabase::families(),
+                     0, layout.font);
+    c.SizePU = popup(parent, "SizePU",
+                     {"9", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28", "30"}, 3,
+                     layout.size);
+    c.EmphColPU = popup(parent, "EmphColPU",
+                        {"red", "brown", "orange", "yellow", "darkorange", "olive", "green",
+                         "darkgreen", "blue", "navy", "indigo", "violet", "crimson", "gray",
+                         "black"},
+                        0, layout.colour);
+    c.BoldCB = checkBox(parent, "BoldCB", QStringLiteral("bold"), true, layout.bold);
+    c.ItalicCB = checkBox(parent, "ItalicCB", QStringLiteral("italic"), true, layout.italic);
+}
+
+QCheckBox* makeEdElStyleBox(QWidget* parent, const QString& caption, const QRect& place) {
+    return checkBox(parent, "EdElStyleCB", caption, false, place);
+}
+
+resultpage::PageStyle currentStyle(const StyleControls& c) {
+    resultpage::PageStyle s;
+    s.font = utf8(c.FontPU->currentText());
+    s.size = utf8(c.SizePU->currentText());
+    s.colour = utf8(c.EmphColPU->currentText());
+    s.bold = c.BoldCB->isChecked();
+    s.italic = c.ItalicCB->isChecked();
+    s.edel = c.EdElStyleCB && c.EdElStyleCB->isChecked();
+    return s;
+}
+
+std::string pageHead(const resultpage::PageStyle& s) {
+    return mSrcMod_GetHtmlHead(s.font, s.size, s.colour, resultpage::targetStyle(s.italic, s.bold),
+                               s.edel);
+}
+
+std::vector<int32_t> prefValues(const QMainWindow* w, const StyleControls& c) {
+    const QRect g = w->geometry();
+    return {g.x(),
+            g.y(),
+            g.width(),
+            g.height() - menuBarHeight(w),
+            c.FontPU->currentIndex(),
+            c.SizePU->currentIndex(),
+            c.EmphColPU->currentIndex(),
+            prefs::boolToSign(c.BoldCB->isChecked()),
+            prefs::boolToSign(c.ItalicCB->isChecked())};
+}
+
+void applyPrefValues(QMainWindow* w, const StyleControls& c, const std::vector<int32_t>& v) {
+    const auto has = [&v](std::size_t line) { return v.size() > line; };
+    // The stored place and size are applied as they are (the window's
+    // minimum size still holds).
+    QRect g = w->geometry();
+    g.setHeight(g.height() - menuBarHeight(w));
+    const QRect stored(has(0) ? v[0] : g.x(), has(1) ? v[1] : g.y(), has(2) ? v[2] : g.width(),
+                       has(3) ? v[3] : g.height());
+    w->setGeometry(stored.x(), stored.y(), stored.width(), stored.height() + menuBarHeight(w));
+    if (has(4)) selectRow(c.FontPU, v[4]);
+    if (has(5)) selectRow(c.SizePU, v[5]);
+    if (has(6)) selectRow(c.EmphColPU, v[6]);
+    if (has(7)) c.BoldCB->setChecked(prefs::signToBool(v[7]));
+    if (has(8)) c.ItalicCB->setChecked(prefs::signToBool(v[8]));
+}
+
+void writeWindowPref(const std::string& fileName, const std::vector<int32_t>& values) {
+    const std::filesystem::path folder = folderRefs().supportFolder;
+    if (folder.empty()) return;  // the start-up has reported the missing folder
+    std::string error;
+    if (!prefs::writeIntLines(folder / fileName, values, error))
+        services().showMessage("The preferences could not be saved. " + error);
+}
+
+bool readWindowPref(const std::string& fileName, std::size_t maxLines,
+                    std::vector<int32_t>& values) {
+    values.clear();
+    const std::filesystem::path folder = folderRefs().supportFolder;
+    if (folder.empty()) return false;
+    std::string error;
+    switch (prefs::readIntLines(folder / fileName, maxLines, values, error)) {
+    case prefs::ReadResult::Read:
+        return true;
+    case prefs::ReadResult::Failed:
+        services().showMessage("The preferences could not be read. " + error);
+        return false;
+    case prefs::ReadResult::Absent:
+        return false;
+    }
+    return false;
+}
+
+void findInPage(ResultViewer* viewer, QLineEdit* field) {
+    const QString text = field->text();
+    field->selectAll();
+    if (!viewer) return;
+    viewer->findText(text, [text](bool found) {
+        if (!found) services().showMessage(utf8(text) + " is not found !");
+    });
+}
+
+} // namespace tarsivel::ui::pages

@@ -1,0 +1,268 @@
+#include "readers/resultviewer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QHash>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QPointer>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineScript>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <cctype>
+#include <cstring>
+
+
+namespace tarsivel::ui {
+
+namespace {
+
+constexpr char kScheme[] = "tarsivel-page";
+
+// The pages being shown, by the path of their URL. A viewer puts its page
+// here when it shows it and takes it out when it shows another or goes away.
+QHash<QString, QByteArray>& servedPages() {
+    static QHash<QString, QByteArray> pages;
+    return pages;
+}
+
+// Serves the shown pages from memory; any other path is not found.
+class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const auto it = servedPages().constFind(job->requestUrl().path());
+        if (job->requestMethod() != "GET" || it == servedPages().constEnd()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        // The engine reads the buffer on its own thread until the job ends;
+        // the byte array is shared, not copied.
+        auto* buffer = new QBuffer;
+        buffer->setData(*it);
+        buffer->open(QIODevice::ReadOnly);
+        connect(job, &QObject::destroyed, buffer, &QObject::deleteLater);
+        job->reply(QByteArrayLiteral("text/html"), buffer);
+    }
+};
+
+// Only the result pages themselves load: every other request (a file, data
+// or network URL, another scheme) is refused.
+class PagesOnly : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (info.requestUrl().scheme() != QLatin1String(kScheme)) info.block(true);
+    }
+};
+
+// The viewers' own profile: in memory only, with the page scheme and the
+// interceptor; the application's default profile is left alone.
+QWebEngineProfile* pagesProfile() {
+    static QWebEngineProfile* profile = nullptr;
+    if (!profile) {
+        registerPageScheme();
+        profile = new QWebEngineProfile(qApp);  // off the record
+        profile->setHttpCacheType(QWebEngineProfile::NoCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile->setSpellCheckEnabled(false);
+        profile->installUrlSchemeHandler(kScheme, new PageSchemeHandler(profile));
+        profile->setUrlRequestInterceptor(new PagesOnly(profile));
+        QWebEngineSettings* s = profile->settings();
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+        s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+        s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+        s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        // A font the machine lacks ("Helvetica" on most systems) falls back
+        // to the system's sans-serif font rather than the engine's serif one.
+        s->setFontFamily(QWebEngineSettings::StandardFont,
+                         QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    }
+    return profile;
+}
+
+// Goes only where the viewer sends it: links, forms, history and redirects
+// are refused.
+class ResultWebPage : public QWebEnginePage {
+public:
+    explicit ResultWebPage(QObject* parent) : QWebEnginePage(pagesProfile(), parent) {}
+    QUrl allowed;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        return isMainFrame && url == allowed;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+// Long pages hold tens of thousands of paragraphs, and the engine receives a
+// page in small pieces; laid out again as each piece arrives, a page of
+// 10 MB takes over a minute. So the bytes served to the engine carry, in
+// front of "</head>", a style that keeps the body undrawn while the page
+// arrives. When it has arrived, the viewer removes that style from its own
+// isolated script context (the page's scripts stay off) and the page is laid
+// out once. The page as given is what the viewer reports.
+constexpr std::string_view kHeadStyle = "<style id=\"tarsivel-hold\">body{display:none}</style>";
+constexpr char kReveal[] =
+    "(function(){var h=document.getElementById('tarsivel-hold');if(h)h.remove();"
+    "return document.body?document.body.offsetHeight:0;})()";
+
+// Where the head style goes: before the first "</head>" (any letter case) in
+// the first 64 KiB; npos when there is none (the page is then served as given).
+std::size_t renderStyleOffset(std::string_view page) {
+    const std::string_view start = page.substr(0, 64 * 1024);
+    static constexpr std::string_view tag = "</head>";
+    for (std::size_t i = 0; i + tag.size() <= start.size(); ++i) {
+        std::size_t k = 0;
+        while (k < tag.size() && std::tolower(static_cast<unsigned char>(start[i + k])) == tag[k]) ++k;
+        if (k == tag.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+class WebResultViewer : public ResultViewer {
+public:
+    explicit WebResultViewer(QWidget* parent) : ResultViewer(parent) {
+        static int viewers = 0;
+        id_ = ++viewers;
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view_ = new QWebEngineView(this);
+        page_ = new ResultWebPage(view_);
+        view_->setPage(page_);
+        layout->addWidget(view_);
+        setFocusProxy(view_);
+        connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { loaded(ok); });
+    }
+    ~WebResultViewer() override {
+        if (!key_.isEmpty()) servedPages().remove(key_);
+    }
+
+    void showPage(std::string_view page) override { showPage(page, true); }
+    void showPage(std::string_view page, bool withStyle) {
+        if (!key_.isEmpty()) servedPages().remove(key_);
+        // A new URL for every page, so nothing is served from an earlier one.
+        // It ends in "temp.html", the base against which relative
+        // references resolve (and are then refused).
+        key_ = QStringLiteral("/%1/%2/temp.html").arg(id_).arg(++loads_);
+        styleAt_ = withStyle ? renderStyleOffset(page) : std::string_view::npos;
+        if (styleAt_ == std::string_view::npos) {
+            served_ = QByteArray(page.data(), qsizetype(page.size()));
+        } else {
+            served_.resize(qsizetype(page.size() + kHeadStyle.size()));
+            char* out = served_.data();
+            std::memcpy(out, page.data(), styleAt_);
+            out += styleAt_;
+            std::memcpy(out, kHeadStyle.data(), kHeadStyle.size());
+            out += kHeadStyle.size();
+            std::memcpy(out, page.data() + styleAt_, page.size() - styleAt_);
+        }
+        servedPages().insert(key_, served_);
+        QUrl url;
+        url.setScheme(QLatin1String(kScheme));
+        url.setPath(key_);
+        page_->allowed = url;
+        page_->load(url);
+    }
+    QByteArray shownPage() const override {
+        if (styleAt_ == std::string_view::npos) return served_;
+        QByteArray page = served_;
+        return page.remove(qsizetype(styleAt_), qsizetype(kHeadStyle.size()));
+    }
+    void findText(const QString& text, std::function<void(bool)> done) override {
+        if (text.isEmpty()) {
+            page_->findText(QString());  // clears the previous match
+            done(false);
+            return;
+        }
+        page_->findText(text, {}, [done = std::move(done)](const QWebEngineFindTextResult& r) {
+            done(r.numberOfMatches() > 0);
+        });
+    }
+    QWebEngineView* webView() override { return view_; }
+
+private:
+    void loaded(bool ok) {
+        if (page_->url() != page_->allowed) return;
+        if (!ok || styleAt_ == std::string_view::npos) {
+            emit pageLoaded(ok);
+            return;
+        }
+        const int load = loads_;
+        QPointer<WebResultViewer> self(this);
+        page_->runJavaScript(QString::fromLatin1(kReveal), QWebEngineScript::ApplicationWorld,
+                             [self, load](const QVariant& height) {
+                                 if (!self || self->loads_ != load) return;
+                                 if (height.isValid()) emit self->pageLoaded(true);
+                                 else self->serveAsGiven();
+                             });
+    }
+    // Without a script context to reveal the page: the page again, as given.
+    void serveAsGiven() {
+        const QByteArray page = shownPage();
+        showPage(std::string_view(page.constData(), std::size_t(page.size())), false);
+    }
+
+    QWebEngineView* view_ = nullptr;
+    ResultWebPage* page_ = nullptr;
+    QByteArray served_;  // the page with the head style
+    std::size_t styleAt_ = std::string_view::npos;
+    QString key_;
+    int id_ = 0;
+    int loads_ = 0;
+};
+
+ViewerFactory& factory() {
+    static ViewerFactory f;
+    return f;
+}
+
+} // namespace
+
+QByteArray pageScheme() { return QByteArrayLiteral("tarsivel-page"); }
+
+void registerPageScheme() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QWebEngineUrlScheme scheme(kScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+ResultViewer* makeViewer(QWidget* parent) {
+    if (factory()) return factory()(parent);
+    return new WebResultViewer(parent);
+}
+
+void setViewerFactory(ViewerFactory f) { factory() = std::move(f); }
+
+void StandInViewer::showPage(std::string_view page) {
+    page_ = QByteArray(page.data(), qsizetype(page.size()));
+    ++showCount;
+    emit pageLoaded(true);
+}
+
+void StandInViewer::findText(const QString& text, std::function<void(bool)> done) {
+    finds << text;
+    done(!text.isEmpty() && QString::fromUtf8(page_).contains(text, Qt::CaseInsensitive));
+}
+
+} // namespace tarsivel::ui

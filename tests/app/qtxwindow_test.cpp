@@ -1,0 +1,388 @@
+// The quotation window: pages and their stored result pages, style settings,
+// saving, find in page and the preference file, through a stand-in viewer;
+// and a few real pages rendered by the web engine.
+#include "app_test_support.h"
+
+#include "app/folders.h"
+#include "app/menubar.h"
+#include "core/search/search.h"
+#include "core/util/files.h"
+#include "readers/qtxwindow.h"
+#include "readers/resultviewer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tarsivel::ui;
+using tarsivel::mSrcMod_GetHtmlHead;
+using tarsivel::apptest::closeAllWindows;
+using tarsivel::apptest::freshFolder;
+using tarsivel::apptest::pumpEvents;
+using tarsivel::apptest::recorder;
+using tarsivel::apptest::resetRecorder;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kEnd = "</body>\r</html>\r";
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path prefFile() { return folderRefs().supportFolder / "QtxWindowPref"; }
+
+void writePref(const std::string& content) { std::ofstream(prefFile(), std::ios::binary) << content; }
+
+StandInViewer* standIn(QtxWindow* w, int page) {
+    auto* v = qobject_cast<StandInViewer*>(w->TextView[page]);
+    EXPECT_NE(v, nullptr);
+    return v;
+}
+
+// Window logic with viewers that only keep their page.
+class QtxWindowLogic : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code ec;
+        fs::remove(prefFile(), ec);
+        resetRecorder();
+        setViewerFactory([](QWidget* parent) { return new StandInViewer(parent); });
+    }
+    void TearDown() override {
+        closeAllWindows();
+        setViewerFactory(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(QtxWindowLogic, SetTextFillsOnlyTheCurrentPageWithTheLayoutStyle) {
+    QtxWindow* w = QtxWindow::instance();
+    // The layout: Helvetica 14, red, bold and italic; the EdEl box off and hidden.
+    EXPECT_EQ(w->FontPU->currentText(), "Helvetica");
+    EXPECT_EQ(w->SizePU->currentText(), "14");
+    EXPECT_EQ(w->EmphColPU->currentText(), "red");
+    EXPECT_FALSE(w->EdElStyleCB->isChecked());
+    EXPECT_FALSE(w->EdElStyleCB->isVisible());
+    ASSERT_EQ(w->pHtmlData, std::vector<std::string>{""});
+
+    w->MakeNewPage();
+    w->NewPageBV->click();
+    EXPECT_EQ(w->pHtmlData, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(w->TB->currentIndex(), 0);  // new pages are not selected
+    w->TB->setCurrentIndex(1);
+
+    const std::string body = "<p class=\"p1\">Rollant<br>\n</p>\n";
+    w->SetText(body);
+    w->SetInfo(QStringLiteral("<b>3</b> quotations"));
+    const std::string expected =
+        mSrcMod_GetHtmlHead("Helvetica", "14", "red", "font-style: Italic; font-weight: bold; ", false) +
+        body + kEnd;
+    EXPECT_EQ(w->pHtmlData, (std::vector<std::string>{"", expected, ""}));
+    EXPECT_EQ(standIn(w, 1)->shownPage().toStdString(), expected);
+    EXPECT_EQ(standIn(w, 0)->showCount + standIn(w, 2)->showCount, 0);
+    EXPECT_EQ(w->TB->currentIndex(), 1);
+    // The summary is plain text, shown as typed.
+    EXPECT_EQ(w->InfoST[1]->text(), "<b>3</b> quotations");
+    EXPECT_EQ(w->InfoST[1]->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(w->InfoST[0]->text().isEmpty());
+
+    // An empty body still makes a page: head and closing tags.
+    w->TB->setCurrentIndex(2);
+    w->SetText("");
+    EXPECT_EQ(w->pHtmlData[2], expected.substr(0, expected.size() - body.size() - kEnd.size()) + kEnd);
+}
+
+TEST_F(QtxWindowLogic, StyleSettingsShapeOnlyTheNextPage) {
+    QtxWindow* w = QtxWindow::instance();
+    w->SetText("<p>one</p>");
+    const std::string first = w->pHtmlData[0];
+
+    w->FontPU->setCurrentIndex(w->FontPU->count() - 1);
+    w->SizePU->setCurrentText("9");
+    w->EmphColPU->setCurrentText("blue");
+    w->ItalicCB->setChecked(false);
+    w->EdElStyleCB->setChecked(true);
+    EXPECT_TRUE(w->EdElST->isEnabled());
+    // Nothing is redrawn by a change.
+    EXPECT_EQ(w->pHtmlData[0], first);
+    EXPECT_EQ(standIn(w, 0)->showCount, 1);
+
+    w->SetText("<p>two</p>");
+    const std::string font = w->FontPU->currentText().toStdString();
+    EXPECT_EQ(w->pHtmlData[0],
+              mSrcMod_GetHtmlHead(font, "9", "blue", "font-weight: bold; ", true) + "<p>two</p>" + kEnd);
+    w->BoldCB->setChecked(false);
+    w->ItalicCB->setChecked(true);
+    w->SetText("");
+    EXPECT_EQ(w->pHtmlData[0],
+              mSrcMod_GetHtmlHead(font, "9", "blue", "font-style: Italic; ", true) + kEnd);
+}
+
+TEST_F(QtxWindowLogic, SaveWritesTheCurrentPageByteForByte) {
+    const fs::path dir = freshFolder("save");
+    QtxWindow* w = QtxWindow::instance();
+    w->MakeNewPage();
+    w->SetText("<p>page one \xC3\xA9</p>");
+    w->TB->setCurrentIndex(1);
+
+    QString asked;
+    fs::path target = dir / "text.html";
+    QtxWindow::SaveFileChooser previous = QtxWindow::saveFileChooser();
+    QtxWindow::saveFileChooser() = [&](QWidget*, const QString& suggested) {
+        asked = suggested;
+        return QString::fromStdString(target.string());
+    };
+    // A page that never showed anything saves an empty file.
+    w->SaveBV->click();
+    EXPECT_EQ(asked, "text.html");
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(fs::file_size(target), 0u);
+
+    // The current page's stored page, CR line ends included, replacing the file.
+    w->TB->setCurrentIndex(0);
+    w->SaveBV->click();
+    EXPECT_EQ(readFile(target), w->pHtmlData[0]);
+    EXPECT_NE(w->pHtmlData[0].find("\r"), std::string::npos);
+
+    // Cancelled: nothing written, nothing shown.
+    QtxWindow::saveFileChooser() = [](QWidget*, const QString&) { return QString(); };
+    w->SetText("<p>changed</p>");
+    w->SaveBV->click();
+    EXPECT_NE(readFile(target), w->pHtmlData[0]);
+
+    // A file that cannot be written: a message naming it and the reason; what
+    // is there stays.
+    fs::create_directory(dir / "folder.html");
+    std::ofstream(dir / "folder.html" / "keep") << "kept";
+    EXPECT_FALSE(w->mSavePage(dir / "folder.html"));
+    ASSERT_EQ(recorder().messages.size(), 1u);
+    EXPECT_NE(recorder().messages[0].find((dir / "folder.html").string()), std::string::npos);
+    EXPECT_EQ(readFile(dir / "folder.html" / "keep"), "kept");
+    EXPECT_TRUE(recorder().messages[0].size() > (dir / "folder.html").string().size() + 30);
+    QtxWindow::saveFileChooser() = previous;
+}
+
+TEST_F(QtxWindowLogic, FindInPageReportsWhatTheViewerDoesNotFind) {
+    QtxWindow* w = QtxWindow::instance();
+    w->SetText("<p>Karles li reis</p>");
+    EXPECT_FALSE(w->SearchBV->isDefault());
+    QTest::keyClicks(w->SearchTF, "REIS");
+    EXPECT_TRUE(w->SearchBV->isDefault());
+    QTest::keyClick(w->SearchTF, Qt::Key_Return);  // Return presses the default button
+    EXPECT_TRUE(recorder().messages.empty());
+    EXPECT_EQ(w->SearchTF->selectedText(), "REIS");
+
+    w->SearchTF->setText("Rollant");
+    w->SearchBV_Action();
+    w->SearchTF->clear();
+    EXPECT_FALSE(w->SearchBV->isDefault());
+    w->SearchBV->click();  // still asks the viewer
+    EXPECT_EQ(recorder().messages,
+              (std::vector<std::string>{"Rollant is not found !", " is not found !"}));
+    EXPECT_EQ(standIn(w, 0)->finds, (QStringList{"REIS", "Rollant", ""}));
+}
+
+TEST_F(QtxWindowLogic, PreferencesAreWrittenOnCloseAndReadOnOpen) {
+    QtxWindow* w = QtxWindow::instance();
+    w->setGeometry(700, 22, 560, 711 + (w->geometry().height() - w->centralWidget()->height()));
+    w->SizePU->setCurrentText("14");
+    w->EmphColPU->setCurrentText("blue");
+    w->ItalicCB->setChecked(false);
+    w->EdElStyleCB->setChecked(true);  // not kept
+    pumpEvents();
+    w->close();
+    pumpEvents();
+    EXPECT_EQ(readFile(prefFile()), "700\n22\n560\n711\n0\n3\n8\n1\n-1\n");
+
+    w = QtxWindow::instance();
+    EXPECT_EQ(w->geometry().topLeft(), QPoint(700, 22));
+    EXPECT_EQ(w->centralWidget()->size(), QSize(560, 711));
+    EXPECT_EQ(w->EmphColPU->currentText(), "blue");
+    EXPECT_TRUE(w->BoldCB->isChecked());
+    EXPECT_FALSE(w->ItalicCB->isChecked());
+    EXPECT_FALSE(w->EdElStyleCB->isChecked());
+    EXPECT_TRUE(recorder().messages.empty());
+}
+
+TEST_F(QtxWindowLogic, ShortGarbageAndOutOfRangePreferenceFiles) {
+    struct Case {
+        const char* file;
+        QPoint topLeft;  // (-1, -1): the placement beside the main window
+        QString size, colour;
+        bool bold, italic;
+    } cases[] = {
+        // A short file applies the lines it has and keeps the layout for the rest.
+        {"300\n40\n", {300, 40}, "14", "red", true, true},
+        // Garbage reads as 0: first rows, boxes off.
+        {"x\n\n7x\nabc\n--\nz\nq\ny\nn\n", {0, 0}, "9", "red", false, false},
+        // Rows outside a popup are ignored; lines after the ninth are not used.
+        {"10\n20\n600\n650\n-1\n99\n14\n1\n1\n5\n6\n", {10, 20}, "14", "black", true, true},
+    };
+    for (const Case& c : cases) {
+        writePref(c.file);
+        QtxWindow* w = QtxWindow::instance();
+        if (c.topLeft.x() >= 0) EXPECT_EQ(w->geometry().topLeft(), c.topLeft) << c.file;
+        EXPECT_EQ(w->FontPU->currentText(), "Helvetica") << c.file;
+        EXPECT_EQ(w->SizePU->currentText(), c.size) << c.file;
+        EXPECT_EQ(w->EmphColPU->currentText(), c.colour) << c.file;
+        EXPECT_EQ(w->BoldCB->isChecked(), c.bold) << c.file;
+        EXPECT_EQ(w->ItalicCB->isChecked(), c.italic) << c.file;
+        // Never an empty font, size or colour in a page head.
+        w->SetText("");
+        EXPECT_EQ(w->pHtmlData[0].find("font-family: ;"), std::string::npos) << c.file;
+        QString none;
+        for (QComboBox* pu : {w->FontPU, w->SizePU, w->EmphColPU})
+            if (pu->currentIndex() < 0) none = pu->objectName();
+        EXPECT_TRUE(none.isEmpty()) << c.file << none.toStdString();
+        w->close();
+        pumpEvents();
+    }
+    EXPECT_TRUE(recorder().messages.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Real pages in the web engine.
+
+namespace {
+
+class QtxWindowRendered : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code ec;
+        fs::remove(prefFile(), ec);
+        resetRecorder();
+    }
+    void TearDown() override { closeAllWindows(); }
+
+    // SetText and wait for the page to load; false on a time-out.
+    static bool setTextAndWait(QtxWindow* w, const std::string& body, int timeoutMs = 120000) {
+        bool loaded = false, ok = false;
+        QMetaObject::Connection c = QObject::connect(
+            w->currentViewer(), &ResultViewer::pageLoaded, [&](bool good) { loaded = true, ok = good; });
+        w->SetText(body);
+        QElapsedTimer t;
+        t.start();
+        while (!loaded && t.elapsed() < timeoutMs) pumpEvents(20);
+        QObject::disconnect(c);
+        return loaded && ok;
+    }
+    static QString plainText(ResultViewer* v) {
+        QString text;
+        bool done = false;
+        v->webView()->page()->toPlainText([&](const QString& s) { text = s, done = true; });
+        QElapsedTimer t;
+        t.start();
+        while (!done && t.elapsed() < 60000) pumpEvents(20);
+        return text;
+    }
+    // The viewer's answer to a find.
+    static bool findAndWait(ResultViewer* v, const QString& text) {
+        bool answered = false, found = false;
+        v->findText(text, [&](bool f) { answered = true, found = f; });
+        QElapsedTimer t;
+        t.start();
+        while (!answered && t.elapsed() < 60000) pumpEvents(20);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(QtxWindowRendered, AThirtyMegabytePageRendersAndIsSearched) {
+    QtxWindow* w = QtxWindow::instance();
+    std::string body;
+    // Long paragraphs: the size is what matters here, not the number of boxes.
+    std::string line = "<p class=\"p1\">Li empereres <targetstring>Karles</targetstring> de France dulce";
+    while (line.size() < 4000) line += " e li dux Naimes e li cuens Rollant";
+    line += "<br>\n</p>\n";
+    while (body.size() < 30u * 1024 * 1024) body += line;
+    body += "<p class=\"p1\">Aoi \xC3\xA9 last line</p>\n";
+    ASSERT_TRUE(setTextAndWait(w, body));
+    const QString text = plainText(w->currentViewer());
+    EXPECT_TRUE(text.startsWith("Li empereres Karles de France dulce")) << text.left(80).toStdString();
+    EXPECT_GT(text.size(), 29 * 1024 * 1024);
+    EXPECT_TRUE(text.trimmed().endsWith(QString::fromUtf8("Aoi \xC3\xA9 last line")));
+    EXPECT_TRUE(findAndWait(w->currentViewer(), QString::fromUtf8("aoi \xC3\xA9")));  // case ignored
+    EXPECT_FALSE(findAndWait(w->currentViewer(), "Olivier"));
+    // Through the window: the message comes from the viewer's answer.
+    w->SearchTF->setText("Olivier");
+    w->SearchBV->click();
+    QElapsedTimer t;
+    t.start();
+    while (recorder().messages.empty() && t.elapsed() < 60000) pumpEvents(20);
+    EXPECT_EQ(recorder().messages, std::vector<std::string>{"Olivier is not found !"});
+}
+
+TEST_F(QtxWindowRendered, APageRunsNoScriptAndLoadsNothingFromOutside) {
+    QtxWindow* w = QtxWindow::instance();
+    const fs::path dir = freshFolder("outside");
+    std::ofstream(dir / "x.css") << "p { display: none }";
+    QTcpServer server;  // a page must never reach it
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const std::string outside = "http://127.0.0.1:" + std::to_string(server.serverPort());
+    const std::string body =
+        "<p class=\"p1\" id=\"a\">visible</p>"
+        "<script>document.title = 'script ran'; document.body.innerHTML = 'replaced';</script>"
+        "<p onclick=\"x\"><img src=\"file://" + (dir / "x.css").string() + "\">"
+        "<img src=\"" + outside + "/a.png\"><img src=\"picture.png\">"
+        "<iframe src=\"" + outside + "/frame.html\"></iframe>"
+        "<link rel=\"stylesheet\" href=\"file://" + (dir / "x.css").string() + "\">"
+        "<a id=\"link\" href=\"" + outside + "/next.html\">link</a></p>";
+    ASSERT_TRUE(setTextAndWait(w, body));
+    pumpEvents(3000);
+    QWebEnginePage* page = w->currentViewer()->webView()->page();
+    const QUrl shown = page->url();
+    EXPECT_EQ(shown.scheme().toLatin1(), pageScheme());
+    EXPECT_TRUE(shown.path().endsWith("/temp.html"));
+    EXPECT_NE(page->title(), "script ran");
+    const QString text = plainText(w->currentViewer());
+    EXPECT_TRUE(text.contains("visible")) << text.toStdString();
+    EXPECT_FALSE(text.contains("replaced"));
+    // Nothing from outside was asked for; the file's style sheet (which hides
+    // every paragraph) did not apply.
+    EXPECT_FALSE(server.hasPendingConnections());
+    // A followed link goes nowhere.
+    page->runJavaScript(QStringLiteral("document.getElementById('link').click()"),
+                        QWebEngineScript::ApplicationWorld);
+    pumpEvents(800);
+    EXPECT_EQ(page->url(), shown);
+    EXPECT_FALSE(server.hasPendingConnections());
+}
+
+TEST_F(QtxWindowRendered, EditMenuSelectAllAndCopyReachTheFocusedViewer) {
+    QtxWindow* w = QtxWindow::instance();
+    w->Show();
+    ASSERT_TRUE(setTextAndWait(w, "<p class=\"p1\">Cil de <propername>Nerbone</propername> au coraje hardi</p>"));
+    QApplication::clipboard()->clear();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 2000));
+    w->currentViewer()->setFocus();
+    pumpEvents(300);
+    ASSERT_TRUE(routeMenuCommand(w, "EditSelectall"));
+    pumpEvents(300);
+    ASSERT_TRUE(routeMenuCommand(w, "EditCopy"));
+    QElapsedTimer t;
+    t.start();
+    while (QApplication::clipboard()->text().isEmpty() && t.elapsed() < 5000) pumpEvents(50);
+    EXPECT_EQ(QApplication::clipboard()->text().trimmed(), "Cil de Nerbone au coraje hardi");
+}
