@@ -5,7 +5,7 @@
 //
 // bench_gui_textwin --dictionary-folder DIR NAME
 //     [--screenshot FILE [--range A-B] [--lines-only | [--regex] [--word] [--or]
-//      [--hit-lines-only] TERM...]]
+//      [--hit-lines-only] TERM...] [--setting-page]]
 #include "app/application.h"
 #include "app/folders.h"
 #include "app/qtservices.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     const QString name = QString::fromStdString(args[2]);
     std::string shot, range;
     std::vector<std::string> terms;
-    bool regex = false, word = false, orMode = false, hitOnly = false, linesOnly = false;
+    bool regex = false, word = false, orMode = false, hitOnly = false, linesOnly = false, settingPage = false;
     for (std::size_t i = 3; i < args.size(); ++i) {
         if (args[i] == "--screenshot" && i + 1 < args.size()) shot = args[++i];
         else if (args[i] == "--range" && i + 1 < args.size()) range = args[++i];
@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
         else if (args[i] == "--or") orMode = true;
         else if (args[i] == "--hit-lines-only") hitOnly = true;
         else if (args[i] == "--lines-only") linesOnly = true;
+        else if (args[i] == "--setting-page") settingPage = true;
         else terms.push_back(args[i]);
     }
 
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
         const double ms = timeLoad(w, [&] { w->SearchBV_Action(); });
         std::printf("search page shown: %.0f ms\n", ms);
     }
+    if (settingPage) w->ManipulationTB->setCurrentIndex(1);
     pump(800);
     w->grab().save(QString::fromStdString(shot));
     std::printf("screenshot: %s\n", shot.c_str());
