@@ -251,8 +251,6 @@ void TextWindow::buildControls() {
     connect(ManipulationTB, &QTabWidget::currentChanged, this, [this](int v) { manipulationTBChanged(v); });
     connect(SearchBV, &QToolButton::clicked, this, [this] { SearchBV_Action(); });
     connect(RevertCV, &QToolButton::clicked, this, [this] { RevertCV_Action(); });
-    for (QLineEdit* f : FindTF)
-        connect(f, &QLineEdit::returnPressed, this, [this] { SearchBV_Action(); });
     connect(OrCB, &QCheckBox::toggled, this, [this](bool on) {
         for (QLabel* l : AndOrST) l->setText(on ? QStringLiteral("or") : QStringLiteral("and"));
     });
