@@ -5,6 +5,7 @@
 #include "core/builder/builder.h"
 #include "core/search/search_fixture.h"
 #include "core/util/regex.h"
+#include "support/corpora.h"
 
 #include <cstdio>
 #include <set>
@@ -464,8 +465,10 @@ std::string run(const std::string& cmd) {
 }
 
 TEST_F(TextWinTest, PlainHitLinesOnACorpusTextMatchGrep) {
-    const fs::path corpus = fs::path(TARSIVEL_CORPORA_DIR) / "old-french" / "ed_AimeriD.txt";
-    if (!fs::exists(corpus) || !fs::exists(TARSIVEL_HARNESS)) GTEST_SKIP() << "corpus or harness missing";
+    TARSIVEL_SKIP_WITHOUT_CORPORA();
+    const fs::path corpus = test::corporaDir() / "old-french" / "ed_AimeriD.txt";
+    ASSERT_TRUE(fs::exists(corpus)) << corpus;
+    ASSERT_TRUE(fs::exists(TARSIVEL_HARNESS));
     const std::string h = TARSIVEL_HARNESS;
     const std::string dics = folders.dictionaryFolder.string();
     ASSERT_EQ(std::system(("'" + h + "' make-dictionary --dictionary-folder '" + dics + "' '" + corpus.string() +
