@@ -91,7 +91,7 @@ bool OpenFile::readAll(std::string& out) const {
 
 std::string_view LineCache::line(std::size_t n, std::string& scratch) const {
     std::string_view l = rawLine(n);
-    if (utf8::isValid(l)) return l;
+    if (allValidUtf8 || utf8::isValid(l)) return l;
     scratch = utf8::sanitize(l);
     return scratch;
 }
@@ -301,6 +301,7 @@ bool SearchState::Impl::fillLines(LineCache& cache, const std::string& name, con
     }
     std::shared_ptr<LineIndex> index = buildLineIndex(content);
     backgroundTask();
+    cache.allValidUtf8 = utf8::isValid(content);
     cache.name = name;
     cache.file = file;
     cache.stamp = f.stamp();

@@ -1,6 +1,8 @@
 #include "search_fixture.h"
 
 #include "core/search/search.h"
+#include "core/util/lines.h"
+#include "support/corpora.h"
 
 using namespace tarsivel;
 using namespace tarsivel::testing;
@@ -133,6 +135,37 @@ TEST_F(Quote, TitleCaseAbbreviationsLineNumbers) {
 
     EXPECT_EQ(markupTextLine("007\t\\CHARLES| <x> & y "),
               "<linenum>007</linenum>\t<propername><abb>Charles</abb></propername> &lt;x&gt; &amp; y ");
+}
+
+// The quotation paragraphs mark each line with matchers of their own and the
+// target pattern made once per term; line for line they must give what the
+// public steps give, on tricky lines and on every line of a real text.
+TEST_F(Quote, ParagraphsAgreeWithTheMarkupSteps) {
+    std::vector<std::string> text = {
+        "00001\tand ROLAND, his nephew", "00002\tle \\ROLLANZ| vint", "00003\tx ==AOI== y ==aoi==",
+        "00004\t\\abbr3| et \\ab|", "00005\t<b> & </b> -@- \\ROI| a\\b", "00006\tdist «OLIVIERS» a \\(AB)|.",
+        "00000\tROI roi Roi rois, roi. (roi) [roi]", "12|34|\t\\x\tAB CD_EF,", "", "\t\t", "a-@-b q\\q",
+        "\xC3\x89N\xC3\x89" "AS \xC3\x89N\xC3\x89" "AS, \xCE\xB8\xCE\xB5\xE1\xBE\xB3 x",
+    };
+    if (test::haveCorpora()) {
+        std::vector<std::string> corpus;
+        ASSERT_TRUE(readAllLines(test::corporaDir() / "old-french" / "ed_AimeriD.txt", corpus));
+        text.insert(text.end(), corpus.begin(), corpus.end());
+    }
+    makeDemo(text);
+    const std::string closing = "<span class=\"Apple-tab-span\">\t</span> <poemtitle>(Demo</poemtitle>)</p>\n";
+    for (const char* term : {"roi", "ROI", "ROLAND", "a(b", "a.", "*x", "x*", "\\ab", "q", "<b>", "li", "Aymeri"}) {
+        std::vector<int32_t> hits;
+        std::string expected;
+        for (std::size_t n = 1; n <= text.size(); ++n) {
+            hits.push_back(static_cast<int32_t>(n));
+            std::string s = mSrcMod_MarkProperName(markupProtect(text[n - 1]));
+            s = mSrcMod_MarkTargetString(markupProtect(term), s);
+            s = mSrcMod_MarkLineNum(mSrcMod_MarkAbb(s));
+            expected += "<p class=\"p1\">" + markupFinish(s) + "<br>\n" + closing;
+        }
+        EXPECT_EQ(quote(term, hits, 0), expected) << term;
+    }
 }
 
 TEST(PageHead, FilledTemplate) {
