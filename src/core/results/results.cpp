@@ -117,19 +117,35 @@ std::string trimmedWord(std::string_view wordField) {
 }
 
 std::vector<int32_t> blockLineNumbers(std::string_view linesField) {
-    std::vector<std::string> items;
+    std::vector<int32_t> numbers;
+    std::vector<int32_t> one;
+    std::vector<std::string> item(1);
     std::size_t pos = 0;
     while (true) {
         const std::size_t hit = linesField.find(", ", pos);
-        if (hit == std::string_view::npos) {
-            items.emplace_back(linesField.substr(pos));
-            break;
+        const std::string_view text =
+            linesField.substr(pos, hit == std::string_view::npos ? std::string_view::npos : hit - pos);
+        // An item of one to nine digits reads as itself (this is what the
+        // conversion makes of it, without its general parsing); any other
+        // item goes through the conversion, with its message.
+        bool digits = !text.empty() && text.size() <= 9;
+        int32_t value = 0;
+        for (std::size_t i = 0; digits && i < text.size(); ++i) {
+            const char c = text[i];
+            digits = c >= '0' && c <= '9';
+            value = value * 10 + (c - '0');
         }
-        items.emplace_back(linesField.substr(pos, hit - pos));
+        if (digits) {
+            numbers.push_back(value);
+            backgroundTask();
+        } else {
+            item[0].assign(text);
+            mDataMod_IntArrayFromStrArray(one, item);
+            numbers.insert(numbers.end(), one.begin(), one.end());
+        }
+        if (hit == std::string_view::npos) break;
         pos = hit + 2;
     }
-    std::vector<int32_t> numbers;
-    mDataMod_IntArrayFromStrArray(numbers, items);
     return numbers;
 }
 
@@ -477,6 +493,7 @@ NarrowResult narrowResultArea(SearchState& state, const SearchFolders& folders, 
         return result;
     }
     if (progress) progress->setMaximum(static_cast<int>(pieces.size() - 1));
+    NarrowDownRun run(state, folders, term, searchType);
     std::string out;
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -492,7 +509,7 @@ NarrowResult narrowResultArea(SearchState& state, const SearchFolders& folders, 
                 std::vector<int32_t> lines = blockLineNumbers(block->linesField);
                 // A block without a number has nothing to keep.
                 if (!lines.empty() &&
-                    mSrcMod_NarrowDown(state, folders, block->dicName, lines, term, searchType)) {
+                    run.narrow(block->dicName, lines)) {
                     mDataMod_StrArrayFromIntArray(kept, lines);
                     out += block->wordField;
                     out += '\t';

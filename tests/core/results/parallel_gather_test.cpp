@@ -113,3 +113,41 @@ TEST_F(ParallelGather, SamePageMessagesAndPollsAsOneBlockAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Narrowing an area compiles its pattern once and reads a dictionary's
+// "qtxS" once for the blocks of one name in a row; block for block it must
+// keep what mSrcMod_NarrowDown keeps, with the same messages.
+TEST_F(ParallelGather, NarrowingAgreesWithNarrowingEachBlock) {
+    std::string text = area("^(A|C|E|Θ|Κ)");
+    const std::string aimeri = text.substr(0, text.find("\n\n") + 2);
+    text += "θεῶν\t(Theog)\t[2]\t\t5, 900000\n\n" + aimeri + "x\t(Missing)\t[1]\t\t3\n\n" +
+            "y\t(Aimeri)\t[3]\t\t1, zz, 7, 0\n\n" + aimeri;
+    for (const auto& [term, type] : {std::pair<std::string, int>{"et|que", 0}, {"θε", 1}, {"ent", 3}, {"o.s", 2}}) {
+        // Block by block, as the one-block routine narrows them.
+        state.dropCaches();
+        rec.messages.clear();
+        std::string expected;
+        for (std::string_view piece : splitResultPieces(text)) {
+            const std::optional<ResultBlock> b = readResultBlock(piece);
+            if (!b) continue;
+            std::vector<int32_t> lines = blockLineNumbers(b->linesField);
+            if (lines.empty() || !mSrcMod_NarrowDown(state, folders, b->dicName, lines, term, type)) continue;
+            std::string joined;
+            for (int32_t n : lines) joined += (joined.empty() ? "" : ", ") + std::to_string(n);
+            expected += std::string(b->wordField) + "\t" + std::string(b->dicField) + "\t[" +
+                        std::to_string(lines.size()) + "]\t\t" + joined + "\n\n";
+        }
+        const std::vector<std::string> messages = rec.messages;
+        state.dropCaches();
+        rec.messages.clear();
+        const NarrowResult got = narrowResultArea(state, folders, text, term, type);
+        EXPECT_EQ(got.outcome, NarrowOutcome::Narrowed) << term;
+        EXPECT_EQ(got.text, expected) << term;
+        EXPECT_FALSE(got.text.empty()) << term;
+        EXPECT_EQ(rec.messages, messages) << term;
+    }
+}
+
+}  // namespace
