@@ -42,11 +42,14 @@ struct NarrowDownRun::Impl {
     // The dictionary whose "qtxS" the cache holds for this run.
     std::string loadedName;
     bool loaded = false;
+    // Whether its line n matches, at n - 1 (-1: not tested yet): a line
+    // is quoted by every word it holds, so it is tested once per run.
+    std::vector<signed char> verdicts;
 };
 
 NarrowDownRun::NarrowDownRun(SearchState& state, const SearchFolders& folders, const std::string& term,
                              int searchType)
-    : impl_(std::make_unique<Impl>(Impl{state, folders, {}, {}, false})) {
+    : impl_(std::make_unique<Impl>(Impl{state, folders, {}, {}, false, {}})) {
     try {
         if (mSrcMod_NarrowDownPatternCompiles(term, searchType))
             impl_->re.emplace(mSrcMod_NarrowDownPattern(term, searchType));
@@ -78,6 +81,7 @@ bool NarrowDownRun::narrow(const std::string& dicName, std::vector<int32_t>& lin
         }
         d.loaded = true;
         d.loadedName = dicName;
+        d.verdicts.assign(cache.lineCount(), -1);
     }
     std::string scratch;
     // Tested from the last number to the first; the numbers left keep their
@@ -88,8 +92,12 @@ bool NarrowDownRun::narrow(const std::string& dicName, std::vector<int32_t>& lin
         for (std::size_t i = lineNumbers.size(); i-- > 0;) {
             const int32_t n = lineNumbers[i];
             // A number outside the file has no line and does not match.
-            keep[i] = n >= 1 && static_cast<std::size_t>(n) <= cache.lineCount() &&
-                      d.re->searchValidated(cache.line(static_cast<std::size_t>(n), scratch), 0, m);
+            if (n >= 1 && static_cast<std::size_t>(n) <= cache.lineCount()) {
+                signed char& verdict = d.verdicts[static_cast<std::size_t>(n) - 1];
+                if (verdict < 0)
+                    verdict = d.re->searchValidated(cache.line(static_cast<std::size_t>(n), scratch), 0, m) ? 1 : 0;
+                keep[i] = verdict;
+            }
             backgroundTask();
         }
     } catch (const RegexError& e) {
