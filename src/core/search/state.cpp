@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -86,6 +89,31 @@ bool OpenFile::readAll(std::string& out) const {
         got += static_cast<std::size_t>(n);
     }
     out.resize(got);
+    return true;
+}
+
+bool OpenFile::readAll(std::unique_ptr<char[]>& data, std::size_t& size) const {
+    // As readAll into a string: the size from fstat is a hint.
+    std::size_t capacity = static_cast<std::size_t>(stamp_.size) + 1;
+    std::unique_ptr<char[]> buffer(new char[capacity]);
+    std::size_t got = 0;
+    while (true) {
+        if (got == capacity) {
+            std::unique_ptr<char[]> bigger(new char[capacity * 2]);
+            std::memcpy(bigger.get(), buffer.get(), got);
+            buffer = std::move(bigger);
+            capacity *= 2;
+        }
+        ssize_t n = ::pread(fd_, buffer.get() + got, capacity - got, static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    data = std::move(buffer);
+    size = got;
     return true;
 }
 
@@ -216,6 +244,38 @@ std::shared_ptr<LineIndex> buildLineIndex(std::string_view content) {
     return li;
 }
 
+// utf8::isValid over stretches of a large text on a few threads. The
+// stretches end after an LF: a sequence never holds an ASCII byte, so the
+// text is valid exactly when every stretch is.
+bool validInParallel(std::string_view text) {
+    constexpr std::size_t kStretch = 8 << 20;
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                      text.size() / kStretch + 1);
+    if (threads <= 1) return utf8::isValid(text);
+    std::vector<std::string_view> parts;
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k <= threads && begin < text.size(); ++k) {
+        std::size_t end = k == threads ? text.size() : text.size() / threads * k;
+        if (end < begin) end = begin;
+        const std::size_t lf = text.find('\n', end);
+        end = lf == std::string_view::npos ? text.size() : lf + 1;
+        parts.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    std::vector<char> valid(parts.size(), 1);
+    std::vector<std::thread> workers;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        try {
+            workers.emplace_back([&, k] { valid[k] = utf8::isValid(parts[k]); });
+        } catch (const std::system_error&) {
+            valid[k] = utf8::isValid(parts[k]);
+        }
+    }
+    valid[0] = utf8::isValid(parts[0]);
+    for (std::thread& t : workers) t.join();
+    return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
+}
+
 constexpr std::size_t kCacheLimit = std::size_t(1) << 30;  // bytes of indexes kept
 
 }  // namespace
@@ -294,18 +354,21 @@ bool SearchState::Impl::fillLines(LineCache& cache, const std::string& name, con
     if (cache.valid && cache.file == file && cache.stamp == f.stamp() &&
         casefold::ciEquals(cache.name, name))
         return true;
-    std::string content;
-    if (!f.readAll(content)) {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    if (!f.readAll(data, size)) {
         error = std::strerror(errno);
         return false;
     }
+    const std::string_view content(data.get(), size);
     std::shared_ptr<LineIndex> index = buildLineIndex(content);
     backgroundTask();
-    cache.allValidUtf8 = utf8::isValid(content);
+    cache.allValidUtf8 = validInParallel(content);
     cache.name = name;
     cache.file = file;
     cache.stamp = f.stamp();
-    cache.content = std::move(content);
+    cache.content = std::move(data);
+    cache.contentSize = size;
     cache.starts = std::move(index->starts);
     cache.lengths = std::move(index->lengths);
     cache.valid = true;

@@ -43,6 +43,9 @@ public:
     bool readAt(uint64_t offset, std::size_t len, std::string& out) const;
     // Reads the whole file.
     bool readAll(std::string& out) const;
+    // Reads the whole file into a buffer that is not filled first (a line
+    // file can be a hundred MB).
+    bool readAll(std::unique_ptr<char[]>& data, std::size_t& size) const;
 
 private:
     int fd_ = -1;
@@ -102,7 +105,8 @@ struct LineCache {
     std::string name;
     std::filesystem::path file;
     FileStamp stamp;
-    std::string content;
+    std::unique_ptr<char[]> content;
+    std::size_t contentSize = 0;
     std::vector<uint64_t> starts;   // line n at starts[n - 1]
     std::vector<uint32_t> lengths;  // its length without the line end
     bool valid = false;
@@ -111,7 +115,7 @@ struct LineCache {
     std::size_t lineCount() const { return starts.size(); }
     // Line n (from 1 to lineCount()) as stored; it may hold invalid UTF-8.
     std::string_view rawLine(std::size_t n) const {
-        return std::string_view(content).substr(static_cast<std::size_t>(starts[n - 1]), lengths[n - 1]);
+        return std::string_view(content.get() + starts[n - 1], lengths[n - 1]);
     }
     // Line n with invalid sequences read as U+FFFD (scratch holds a
     // repaired copy when one is needed).

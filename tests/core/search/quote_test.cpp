@@ -63,6 +63,25 @@ TEST_F(Quote, TextOfTheDictionaryNeverBecomesMarkup) {
     EXPECT_NE(quote("<rois>", {1}, 0, "A&<B>").find("<targetstring>&lt;rois&gt;</targetstring>"), std::string::npos);
 }
 
+// A large line file is checked for UTF-8 in stretches; one bad byte anywhere
+// (here in the last stretch, and once cut off at a stretch's end) must still
+// send its line through the repair.
+TEST_F(Quote, InvalidBytesInALargeLineFileAreRepaired) {
+    constexpr std::size_t kSize = 20 << 20;  // several stretches
+    for (const char* bad : {"b\xFF" "d", "cut \xC3"}) {
+        std::string text(kSize, 'a');
+        for (std::size_t i = 99; i < text.size(); i += 100) text[i] = '\n';
+        text += std::string(bad) + "\nlast\n";
+        makeT(folders.dictionaryFolder, "Big");
+        writeFile(folders.dictionaryFolder / "Big" / "qtx", text);
+        const int32_t line = static_cast<int32_t>(kSize / 100 + 1);
+        const std::string html = quote("x", {line}, 0, "Big");
+        EXPECT_NE(html.find("\xEF\xBF\xBD"), std::string::npos) << bad;
+        EXPECT_EQ(quote("x", {1}, 0, "Big").find("\xEF\xBF\xBD"), std::string::npos);
+        state.dropCaches();
+    }
+}
+
 TEST_F(Quote, ChangedOrRebuiltLineFileIsReadAgain) {
     makeDemo({"old one"});
     EXPECT_NE(quote("x", {1}, 0).find("old one"), std::string::npos);
