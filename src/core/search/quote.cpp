@@ -62,15 +62,12 @@ std::string toLf(std::string_view text) {
     return out;
 }
 
-// Every non-empty match of pattern wrapped in open and close; empty matches
-// are passed over (a term such as "x*" would otherwise put empty tags
-// everywhere, also inside other tags). A pattern that does not compile
-// leaves the text as it is.
-std::string wrapMatches(std::string_view text, const std::string& pattern, std::string_view open,
-                        std::string_view close) {
+// Every non-empty match of the compiled pattern wrapped in <targetstring>
+// tags; empty matches are passed over (a term such as "x*" would otherwise
+// put empty tags everywhere, also inside other tags).
+std::string wrapTargets(SharedRegEx& matcher, std::string_view text) {
+    static constexpr std::string_view open = "<targetstring>", close = "</targetstring>";
     if (text.empty()) return {};
-    thread_local SharedRegEx matcher;
-    if (!matcher.compile(pattern)) return std::string(text);
     const std::string subject = toLf(text);
     std::string out;
     out.reserve(subject.size() + 64);
@@ -92,6 +89,68 @@ std::string wrapMatches(std::string_view text, const std::string& pattern, std::
     }
     out.append(subject, copied, std::string::npos);
     return out;
+}
+
+// Marks the target pattern in a line (mSrcMod_MarkTargetString): backslashes
+// are hidden as "-@-" while the pattern runs, and every "-@-" becomes a
+// backslash afterwards. A pattern that does not compile (compiled false)
+// marks nothing.
+std::string markTarget(SharedRegEx& matcher, bool compiled, std::string_view line) {
+    if (line.empty()) return {};
+    std::string s = line.find('\\') != std::string_view::npos ? replaced(line, "\\", "-@-") : std::string(line);
+    if (compiled) s = wrapTargets(matcher, s);
+    if (s.find("-@-") == std::string::npos) return s;
+    return replaced(s, "-@-", "\\");
+}
+
+// The fields of a line (at TAB) whose leading number is not 0 wrapped in
+// <linenum> tags, into out; yield runs the hook after each field.
+void markLineNumbers(std::string_view line, std::string& out, bool yield) {
+    out.clear();
+    out.reserve(line.size() + 24);
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', pos);
+        const std::string_view field = line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos);
+        if (numbers::leadingInt(field) != 0) {
+            out += "<linenum>";
+            out += field;
+            out += "</linenum>";
+        } else {
+            out += field;
+        }
+        if (yield) backgroundTask();
+        if (tab == std::string_view::npos) break;
+        out.push_back('\t');
+        pos = tab + 1;
+    }
+}
+
+// markupFinish, appended to out.
+void appendFinished(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '&' && c != '\xEF') continue;
+        std::string_view with;
+        std::size_t len = 1;
+        if (c == '&') {
+            with = "&amp;";
+        } else if (text.compare(i, kLt.size(), kLt) == 0) {
+            with = "&lt;";
+            len = kLt.size();
+        } else if (text.compare(i, kGt.size(), kGt) == 0) {
+            with = "&gt;";
+            len = kGt.size();
+        } else {
+            continue;
+        }
+        out.append(text, copied, i - copied);
+        out += with;
+        i += len - 1;
+        copied = i + 1;
+    }
+    out.append(text, copied, std::string_view::npos);
 }
 
 // The letters of kNotNameLetter's class outside ASCII.
@@ -137,19 +196,7 @@ std::string markupProtect(std::string_view text) {
 std::string markupFinish(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&') {
-            out += "&amp;";
-        } else if (text.compare(i, kLt.size(), kLt) == 0) {
-            out += "&lt;";
-            i += kLt.size() - 1;
-        } else if (text.compare(i, kGt.size(), kGt) == 0) {
-            out += "&gt;";
-            i += kGt.size() - 1;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
+    appendFinished(text, out);
     return out;
 }
 
@@ -184,17 +231,9 @@ std::string mSrcMod_TitleCaseAllCaps(std::string_view term) {
 }
 
 std::string mSrcMod_MarkTargetString(std::string_view term, std::string_view line) {
-    std::string t = mSrcMod_TitleCaseAllCaps(term);
-    t = replaced(t, "\\", "-@-");
-    t = replaced(t, "|", "\\|");
-    t = replaced(t, "[", "\\[");
-    t = replaced(t, "]", "\\]");
-    t = replaced(t, "(", "\\(");
-    t = replaced(t, ")", "\\)");
-    const std::string pattern = std::string("(?<![") + kWordLetters + "])(" + t + ")(?![" + kWordLetters + "])";
-    std::string s = replaced(line, "\\", "-@-");
-    s = wrapMatches(s, pattern, "<targetstring>", "</targetstring>");
-    return replaced(s, "-@-", "\\");
+    thread_local SharedRegEx matcher;
+    const bool compiled = !line.empty() && matcher.compile(targetPatternFor(term));
+    return markTarget(matcher, compiled, line);
 }
 
 std::string mSrcMod_MarkAbb(std::string_view line) {
@@ -209,23 +248,7 @@ std::string mSrcMod_MarkAbb(std::string_view line) {
 
 std::string mSrcMod_MarkLineNum(std::string_view line) {
     std::string out;
-    out.reserve(line.size() + 24);
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t tab = line.find('\t', pos);
-        std::string_view field = line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos);
-        if (numbers::leadingInt(field) != 0) {
-            out += "<linenum>";
-            out += field;
-            out += "</linenum>";
-        } else {
-            out += field;
-        }
-        backgroundTask();
-        if (tab == std::string_view::npos) break;
-        out.push_back('\t');
-        pos = tab + 1;
-    }
+    markLineNumbers(line, out, true);
     return out;
 }
 
@@ -272,7 +295,7 @@ public:
         s = properNames(std::move(s));
         s = target(s, targetPattern);
         s = abbreviations(std::move(s));
-        lineNumbers(s, lineBuf_);
+        markLineNumbers(s, lineBuf_, false);
         appendFinished(lineBuf_, out);
         out += "<br>\n";
     }
@@ -308,43 +331,11 @@ private:
 
     // mSrcMod_MarkTargetString with the pattern made by targetPatternFor.
     std::string target(const std::string& line, const std::string& pattern) {
-        if (line.empty()) return {};
         if (pattern != targetPattern_) {
             targetOk_ = target_.compile(pattern) && target_.compile(pattern);
             targetPattern_ = pattern;
         }
-        const bool slash = line.find('\\') != std::string::npos;
-        std::string s = slash ? replaced(line, "\\", "-@-") : line;
-        if (targetOk_) s = wrapWith(target_, s);
-        if (s.find("-@-") == std::string::npos) return s;
-        return replaced(s, "-@-", "\\");
-    }
-
-    // wrapMatches on a compiled pattern.
-    static std::string wrapWith(SharedRegEx& matcher, std::string_view text) {
-        static constexpr std::string_view open = "<targetstring>", close = "</targetstring>";
-        if (text.empty()) return {};
-        const std::string subject = toLf(text);
-        std::string out;
-        out.reserve(subject.size() + 64);
-        std::size_t copied = 0, pos = 0;
-        while (pos <= subject.size()) {
-            if (matcher.execute(subject, pos) < 1) break;
-            const std::string match = matcher.substring0();
-            const std::size_t start = utf8::byteOffset(subject, matcher.offsetCharacters0());
-            if (match.empty()) {
-                if (start >= subject.size()) break;
-                pos = start + utf8::sequenceLength(static_cast<unsigned char>(subject[start]));
-                continue;
-            }
-            out.append(subject, copied, start - copied);
-            out += open;
-            out += match;
-            out += close;
-            copied = pos = start + match.size();
-        }
-        out.append(subject, copied, std::string::npos);
-        return out;
+        return markTarget(target_, targetOk_, line);
     }
 
     // mSrcMod_MarkAbb.
@@ -353,54 +344,6 @@ private:
         if (s.find_first_of("\\|") == std::string::npos) return s;
         s = replaced(s, "\\", "<abb>");
         return replaced(s, "|", "</abb>");
-    }
-
-    // mSrcMod_MarkLineNum, into out.
-    static void lineNumbers(std::string_view line, std::string& out) {
-        out.clear();
-        std::size_t pos = 0;
-        while (true) {
-            const std::size_t tab = line.find('\t', pos);
-            const std::string_view field =
-                line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos);
-            if (numbers::leadingInt(field) != 0) {
-                out += "<linenum>";
-                out += field;
-                out += "</linenum>";
-            } else {
-                out += field;
-            }
-            if (tab == std::string_view::npos) break;
-            out.push_back('\t');
-            pos = tab + 1;
-        }
-    }
-
-    // markupFinish, appended to out.
-    static void appendFinished(std::string_view text, std::string& out) {
-        std::size_t copied = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c != '&' && c != '\xEF') continue;
-            std::string_view with;
-            std::size_t len = 1;
-            if (c == '&') {
-                with = "&amp;";
-            } else if (text.compare(i, kLt.size(), kLt) == 0) {
-                with = "&lt;";
-                len = kLt.size();
-            } else if (text.compare(i, kGt.size(), kGt) == 0) {
-                with = "&gt;";
-                len = kGt.size();
-            } else {
-                continue;
-            }
-            out.append(text, copied, i - copied);
-            out += with;
-            i += len - 1;
-            copied = i + 1;
-        }
-        out.append(text, copied, std::string_view::npos);
     }
 
     SharedRegEx backslashName_, capitalName_, digitBar_, target_;
