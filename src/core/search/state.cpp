@@ -93,10 +93,52 @@ bool OpenFile::readAll(std::string& out) const {
 }
 
 bool OpenFile::readAll(std::unique_ptr<char[]>& data, std::size_t& size) const {
-    // As readAll into a string: the size from fstat is a hint.
+    // As readAll into a string: the size from fstat is a hint. A large file
+    // is read in stretches on a few threads first (the copy out of the page
+    // cache is most of the time), then on to the end, whatever it is now.
     std::size_t capacity = static_cast<std::size_t>(stamp_.size) + 1;
     std::unique_ptr<char[]> buffer(new char[capacity]);
+    auto readRange = [&](std::size_t from, std::size_t to) -> std::size_t {  // bytes read, npos on error
+        std::size_t at = from;
+        while (at < to) {
+            ssize_t n = ::pread(fd_, buffer.get() + at, to - at, static_cast<off_t>(at));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return std::string::npos;
+            }
+            if (n == 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        return at - from;
+    };
     std::size_t got = 0;
+    constexpr std::size_t kStretch = 8 << 20;
+    const std::size_t expected = static_cast<std::size_t>(stamp_.size);
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), expected / kStretch + 1);
+    if (threads > 1) {
+        const std::size_t per = (expected + threads - 1) / threads;
+        std::vector<std::size_t> read(threads, 0);
+        std::vector<std::thread> workers;
+        for (std::size_t k = 1; k < threads; ++k) {
+            const std::size_t from = std::min(expected, k * per), to = std::min(expected, from + per);
+            try {
+                workers.emplace_back([&, k, from, to] { read[k] = readRange(from, to); });
+            } catch (const std::system_error&) {
+                read[k] = readRange(from, to);
+            }
+        }
+        read[0] = readRange(0, std::min(expected, per));
+        for (std::thread& t : workers) t.join();
+        bool whole = true;
+        for (std::size_t k = 0; k < threads; ++k) {
+            if (read[k] == std::string::npos) return false;
+            const std::size_t from = std::min(expected, k * per);
+            whole = whole && read[k] == std::min(expected, from + per) - from;
+        }
+        // A file that got shorter meanwhile is read again from the start.
+        got = whole ? expected : 0;
+    }
     while (true) {
         if (got == capacity) {
             std::unique_ptr<char[]> bigger(new char[capacity * 2]);
@@ -244,36 +286,66 @@ std::shared_ptr<LineIndex> buildLineIndex(std::string_view content) {
     return li;
 }
 
-// utf8::isValid over stretches of a large text on a few threads. The
-// stretches end after an LF: a sequence never holds an ASCII byte, so the
-// text is valid exactly when every stretch is.
-bool validInParallel(std::string_view text) {
+// The line spans of a line file and whether it is all valid UTF-8, worked
+// out in stretches on a few threads for a large file. The stretches end
+// after an LF, so their lines are the file's lines (a text with a CR is
+// split as one, the CR rules being lineSpans's), and a sequence never holds
+// an ASCII byte, so the text is valid exactly when every stretch is.
+bool indexLineFile(std::string_view text, std::vector<uint64_t>& starts, std::vector<uint32_t>& lengths) {
     constexpr std::size_t kStretch = 8 << 20;
-    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                                      text.size() / kStretch + 1);
-    if (threads <= 1) return utf8::isValid(text);
-    std::vector<std::string_view> parts;
+    std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                text.size() / kStretch + 1);
+    if (threads > 1 && std::memchr(text.data(), '\r', text.size()) != nullptr) threads = 1;
+    if (threads <= 1) {
+        lineSpans(text, starts, lengths);
+        return utf8::isValid(text);
+    }
+    struct Stretch {
+        std::size_t begin = 0;
+        std::string_view text;
+        std::vector<uint64_t> starts;
+        std::vector<uint32_t> lengths;
+        bool valid = true;
+    };
+    std::vector<Stretch> parts;
     std::size_t begin = 0;
     for (std::size_t k = 1; k <= threads && begin < text.size(); ++k) {
-        std::size_t end = k == threads ? text.size() : text.size() / threads * k;
-        if (end < begin) end = begin;
+        std::size_t end = k == threads ? text.size() : std::max(begin, text.size() / threads * k);
         const std::size_t lf = text.find('\n', end);
         end = lf == std::string_view::npos ? text.size() : lf + 1;
-        parts.push_back(text.substr(begin, end - begin));
+        Stretch st;
+        st.begin = begin;
+        st.text = text.substr(begin, end - begin);
+        parts.push_back(std::move(st));
         begin = end;
     }
-    std::vector<char> valid(parts.size(), 1);
+    auto work = [&](Stretch& st) {
+        lineSpans(st.text, st.starts, st.lengths);
+        st.valid = utf8::isValid(st.text);
+    };
     std::vector<std::thread> workers;
     for (std::size_t k = 1; k < parts.size(); ++k) {
         try {
-            workers.emplace_back([&, k] { valid[k] = utf8::isValid(parts[k]); });
+            workers.emplace_back(work, std::ref(parts[k]));
         } catch (const std::system_error&) {
-            valid[k] = utf8::isValid(parts[k]);
+            work(parts[k]);
         }
     }
-    valid[0] = utf8::isValid(parts[0]);
+    work(parts[0]);
     for (std::thread& t : workers) t.join();
-    return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
+    std::size_t lines = 0;
+    for (const Stretch& st : parts) lines += st.starts.size();
+    starts.clear();
+    lengths.clear();
+    starts.reserve(lines);
+    lengths.reserve(lines);
+    bool valid = true;
+    for (const Stretch& st : parts) {
+        for (uint64_t at : st.starts) starts.push_back(at + st.begin);
+        lengths.insert(lengths.end(), st.lengths.begin(), st.lengths.end());
+        valid = valid && st.valid;
+    }
+    return valid;
 }
 
 constexpr std::size_t kCacheLimit = std::size_t(1) << 30;  // bytes of indexes kept
@@ -360,17 +432,18 @@ bool SearchState::Impl::fillLines(LineCache& cache, const std::string& name, con
         error = std::strerror(errno);
         return false;
     }
-    const std::string_view content(data.get(), size);
-    std::shared_ptr<LineIndex> index = buildLineIndex(content);
+    std::vector<uint64_t> starts;
+    std::vector<uint32_t> lengths;
+    const bool valid = indexLineFile(std::string_view(data.get(), size), starts, lengths);
     backgroundTask();
-    cache.allValidUtf8 = validInParallel(content);
+    cache.allValidUtf8 = valid;
     cache.name = name;
     cache.file = file;
     cache.stamp = f.stamp();
     cache.content = std::move(data);
     cache.contentSize = size;
-    cache.starts = std::move(index->starts);
-    cache.lengths = std::move(index->lengths);
+    cache.starts = std::move(starts);
+    cache.lengths = std::move(lengths);
     cache.valid = true;
     return true;
 }

@@ -63,9 +63,9 @@ TEST_F(Quote, TextOfTheDictionaryNeverBecomesMarkup) {
     EXPECT_NE(quote("<rois>", {1}, 0, "A&<B>").find("<targetstring>&lt;rois&gt;</targetstring>"), std::string::npos);
 }
 
-// A large line file is checked for UTF-8 in stretches; one bad byte anywhere
-// (here in the last stretch, and once cut off at a stretch's end) must still
-// send its line through the repair.
+// A large line file is split into lines and checked for UTF-8 in stretches;
+// one bad byte anywhere (here in the last stretch, and once cut off at its
+// end) must still send its line through the repair.
 TEST_F(Quote, InvalidBytesInALargeLineFileAreRepaired) {
     constexpr std::size_t kSize = 20 << 20;  // several stretches
     for (const char* bad : {"b\xFF" "d", "cut \xC3"}) {
@@ -78,6 +78,15 @@ TEST_F(Quote, InvalidBytesInALargeLineFileAreRepaired) {
         const std::string html = quote("x", {line}, 0, "Big");
         EXPECT_NE(html.find("\xEF\xBF\xBD"), std::string::npos) << bad;
         EXPECT_EQ(quote("x", {1}, 0, "Big").find("\xEF\xBF\xBD"), std::string::npos);
+        // The lines are split in stretches too: the first, one at a
+        // stretch's end, and the last come out whole.
+        EXPECT_NE(quote("x", {1}, 0, "Big").find(std::string(99, 'a') + "<br>"), std::string::npos);
+        for (int32_t n = line / 3 - 2; n <= line / 3 + 2; ++n)
+            for (int32_t at : {n, n + line / 3})
+                EXPECT_NE(quote("x", {at}, 0, "Big").find(">" + std::string(99, 'a') + "<br>"), std::string::npos)
+                    << at;
+        EXPECT_NE(quote("x", {line + 1}, 0, "Big").find(">last<br>"), std::string::npos);
+        EXPECT_EQ(quote("x", {line + 2}, 0, "Big").find("<br>"), std::string::npos);
         state.dropCaches();
     }
 }
