@@ -89,9 +89,16 @@ struct GatherOutcome {
 // runs the background-task hook after every piece; a cancel drops what was
 // gathered, shows "The process is canceled." and delivers nothing. An area
 // without a block delivers nothing and says nothing.
+//
+// workers 1 quotes one block after the other on the calling thread; any
+// other number marks the paragraphs on that many worker threads (0: one per
+// core). The page, the messages and their order, the polls and what a
+// cancel leaves are the same either way: the calling thread shows a piece's
+// messages, polls and runs the hook when the piece's paragraphs are done
+// (and runs the hook while it waits); workers never call the services.
 GatherOutcome gatherQuotations(SearchState& state, const SearchFolders& folders, std::string_view areaText,
                                int context, std::string_view searchText, std::string_view dicNameText,
-                               QuotationTarget& target);
+                               QuotationTarget& target, std::size_t workers = 0);
 
 // ---------------------------------------------------------------------------
 // Narrowing

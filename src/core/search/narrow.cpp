@@ -35,27 +35,53 @@ std::string mSrcMod_NarrowDownPatternError(std::string_view term, int searchType
     return error;
 }
 
-bool mSrcMod_NarrowDown(SearchState& state, const SearchFolders& folders, const std::string& dicName,
-                        std::vector<int32_t>& lineNumbers, const std::string& term, int searchType) {
-    // The pattern is compiled once for the whole block.
+struct NarrowDownRun::Impl {
+    SearchState& state;
+    const SearchFolders& folders;
     std::optional<Regex> re;
+    // The dictionary whose "qtxS" the cache holds for this run.
+    std::string loadedName;
+    bool loaded = false;
+    // Whether its line n matches, at n - 1 (-1: not tested yet): a line
+    // is quoted by every word it holds, so it is tested once per run.
+    std::vector<signed char> verdicts;
+};
+
+NarrowDownRun::NarrowDownRun(SearchState& state, const SearchFolders& folders, const std::string& term,
+                             int searchType)
+    : impl_(std::make_unique<Impl>(Impl{state, folders, {}, {}, false, {}})) {
     try {
-        if (!mSrcMod_NarrowDownPatternCompiles(term, searchType)) throw RegexError("wrong pattern");
-        re.emplace(mSrcMod_NarrowDownPattern(term, searchType));
+        if (mSrcMod_NarrowDownPatternCompiles(term, searchType))
+            impl_->re.emplace(mSrcMod_NarrowDownPattern(term, searchType));
     } catch (const RegexError&) {
+        impl_->re.reset();
+    }
+}
+
+NarrowDownRun::~NarrowDownRun() = default;
+
+bool NarrowDownRun::narrow(const std::string& dicName, std::vector<int32_t>& lineNumbers) {
+    Impl& d = *impl_;
+    if (!d.re) {
         showMessage("mSrcMod_NarrowDown: The regular expression search pattern is wrong !");
         return false;
     }
-    LineCache& cache = state.impl().qtxS;
-    const fs::path file = mSrcMod_GetQtxSFi(folders, dicName);
-    if (file.empty()) {
-        showMessage("mSrcMod_NarrowDown: no dictionary named \"" + dicName + "\" was found.");
-        return false;
-    }
-    std::string error;
-    if (!state.impl().fillLines(cache, dicName, file, error)) {
-        showMessage("mSrcMod_NarrowDown: cannot read \"" + file.string() + "\": " + error);
-        return false;
+    LineCache& cache = d.state.impl().qtxS;
+    if (!d.loaded || d.loadedName != dicName) {
+        d.loaded = false;
+        const fs::path file = mSrcMod_GetQtxSFi(d.folders, dicName);
+        if (file.empty()) {
+            showMessage("mSrcMod_NarrowDown: no dictionary named \"" + dicName + "\" was found.");
+            return false;
+        }
+        std::string error;
+        if (!d.state.impl().fillLines(cache, dicName, file, error)) {
+            showMessage("mSrcMod_NarrowDown: cannot read \"" + file.string() + "\": " + error);
+            return false;
+        }
+        d.loaded = true;
+        d.loadedName = dicName;
+        d.verdicts.assign(cache.lineCount(), -1);
     }
     std::string scratch;
     // Tested from the last number to the first; the numbers left keep their
@@ -66,19 +92,28 @@ bool mSrcMod_NarrowDown(SearchState& state, const SearchFolders& folders, const 
         for (std::size_t i = lineNumbers.size(); i-- > 0;) {
             const int32_t n = lineNumbers[i];
             // A number outside the file has no line and does not match.
-            keep[i] = n >= 1 && static_cast<std::size_t>(n) <= cache.lineCount() &&
-                      re->searchValidated(cache.line(static_cast<std::size_t>(n), scratch), 0, m);
+            if (n >= 1 && static_cast<std::size_t>(n) <= cache.lineCount()) {
+                signed char& verdict = d.verdicts[static_cast<std::size_t>(n) - 1];
+                if (verdict < 0)
+                    verdict = d.re->searchValidated(cache.line(static_cast<std::size_t>(n), scratch), 0, m) ? 1 : 0;
+                keep[i] = verdict;
+            }
             backgroundTask();
         }
     } catch (const RegexError& e) {
         showMessage(std::string("mSrcMod_NarrowDown: ") + e.what());
         return false;
     }
-    std::vector<int32_t> kept;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < lineNumbers.size(); ++i)
-        if (keep[i]) kept.push_back(lineNumbers[i]);
-    lineNumbers = std::move(kept);
-    return !lineNumbers.empty();
+        if (keep[i]) lineNumbers[kept++] = lineNumbers[i];
+    lineNumbers.resize(kept);
+    return kept > 0;
+}
+
+bool mSrcMod_NarrowDown(SearchState& state, const SearchFolders& folders, const std::string& dicName,
+                        std::vector<int32_t>& lineNumbers, const std::string& term, int searchType) {
+    return NarrowDownRun(state, folders, term, searchType).narrow(dicName, lineNumbers);
 }
 
 }  // namespace tarsivel

@@ -62,15 +62,12 @@ std::string toLf(std::string_view text) {
     return out;
 }
 
-// Every non-empty match of pattern wrapped in open and close; empty matches
-// are passed over (a term such as "x*" would otherwise put empty tags
-// everywhere, also inside other tags). A pattern that does not compile
-// leaves the text as it is.
-std::string wrapMatches(std::string_view text, const std::string& pattern, std::string_view open,
-                        std::string_view close) {
+// Every non-empty match of the compiled pattern wrapped in <targetstring>
+// tags; empty matches are passed over (a term such as "x*" would otherwise
+// put empty tags everywhere, also inside other tags).
+std::string wrapTargets(SharedRegEx& matcher, std::string_view text) {
+    static constexpr std::string_view open = "<targetstring>", close = "</targetstring>";
     if (text.empty()) return {};
-    thread_local SharedRegEx matcher;
-    if (!matcher.compile(pattern)) return std::string(text);
     const std::string subject = toLf(text);
     std::string out;
     out.reserve(subject.size() + 64);
@@ -92,6 +89,68 @@ std::string wrapMatches(std::string_view text, const std::string& pattern, std::
     }
     out.append(subject, copied, std::string::npos);
     return out;
+}
+
+// Marks the target pattern in a line (mSrcMod_MarkTargetString): backslashes
+// are hidden as "-@-" while the pattern runs, and every "-@-" becomes a
+// backslash afterwards. A pattern that does not compile (compiled false)
+// marks nothing.
+std::string markTarget(SharedRegEx& matcher, bool compiled, std::string_view line) {
+    if (line.empty()) return {};
+    std::string s = line.find('\\') != std::string_view::npos ? replaced(line, "\\", "-@-") : std::string(line);
+    if (compiled) s = wrapTargets(matcher, s);
+    if (s.find("-@-") == std::string::npos) return s;
+    return replaced(s, "-@-", "\\");
+}
+
+// The fields of a line (at TAB) whose leading number is not 0 wrapped in
+// <linenum> tags, into out; yield runs the hook after each field.
+void markLineNumbers(std::string_view line, std::string& out, bool yield) {
+    out.clear();
+    out.reserve(line.size() + 24);
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', pos);
+        const std::string_view field = line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos);
+        if (numbers::leadingInt(field) != 0) {
+            out += "<linenum>";
+            out += field;
+            out += "</linenum>";
+        } else {
+            out += field;
+        }
+        if (yield) backgroundTask();
+        if (tab == std::string_view::npos) break;
+        out.push_back('\t');
+        pos = tab + 1;
+    }
+}
+
+// markupFinish, appended to out.
+void appendFinished(std::string_view text, std::string& out) {
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '&' && c != '\xEF') continue;
+        std::string_view with;
+        std::size_t len = 1;
+        if (c == '&') {
+            with = "&amp;";
+        } else if (text.compare(i, kLt.size(), kLt) == 0) {
+            with = "&lt;";
+            len = kLt.size();
+        } else if (text.compare(i, kGt.size(), kGt) == 0) {
+            with = "&gt;";
+            len = kGt.size();
+        } else {
+            continue;
+        }
+        out.append(text, copied, i - copied);
+        out += with;
+        i += len - 1;
+        copied = i + 1;
+    }
+    out.append(text, copied, std::string_view::npos);
 }
 
 // The letters of kNotNameLetter's class outside ASCII.
@@ -137,19 +196,7 @@ std::string markupProtect(std::string_view text) {
 std::string markupFinish(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&') {
-            out += "&amp;";
-        } else if (text.compare(i, kLt.size(), kLt) == 0) {
-            out += "&lt;";
-            i += kLt.size() - 1;
-        } else if (text.compare(i, kGt.size(), kGt) == 0) {
-            out += "&gt;";
-            i += kGt.size() - 1;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
+    appendFinished(text, out);
     return out;
 }
 
@@ -184,17 +231,9 @@ std::string mSrcMod_TitleCaseAllCaps(std::string_view term) {
 }
 
 std::string mSrcMod_MarkTargetString(std::string_view term, std::string_view line) {
-    std::string t = mSrcMod_TitleCaseAllCaps(term);
-    t = replaced(t, "\\", "-@-");
-    t = replaced(t, "|", "\\|");
-    t = replaced(t, "[", "\\[");
-    t = replaced(t, "]", "\\]");
-    t = replaced(t, "(", "\\(");
-    t = replaced(t, ")", "\\)");
-    const std::string pattern = std::string("(?<![") + kWordLetters + "])(" + t + ")(?![" + kWordLetters + "])";
-    std::string s = replaced(line, "\\", "-@-");
-    s = wrapMatches(s, pattern, "<targetstring>", "</targetstring>");
-    return replaced(s, "-@-", "\\");
+    thread_local SharedRegEx matcher;
+    const bool compiled = !line.empty() && matcher.compile(targetPatternFor(term));
+    return markTarget(matcher, compiled, line);
 }
 
 std::string mSrcMod_MarkAbb(std::string_view line) {
@@ -209,66 +248,178 @@ std::string mSrcMod_MarkAbb(std::string_view line) {
 
 std::string mSrcMod_MarkLineNum(std::string_view line) {
     std::string out;
-    out.reserve(line.size() + 24);
-    std::size_t pos = 0;
-    while (true) {
-        std::size_t tab = line.find('\t', pos);
-        std::string_view field = line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos);
-        if (numbers::leadingInt(field) != 0) {
-            out += "<linenum>";
-            out += field;
-            out += "</linenum>";
-        } else {
-            out += field;
-        }
-        backgroundTask();
-        if (tab == std::string_view::npos) break;
-        out.push_back('\t');
-        pos = tab + 1;
-    }
+    markLineNumbers(line, out, true);
     return out;
 }
 
 // ---------------------------------------------------------------------------
 // Quotations
+//
+// The paragraphs are marked by a LineMarker: the same steps as the public
+// routines above, with matchers of its own (one per pattern, compiled once),
+// the target pattern made once per term rather than once per line, and no
+// call to the services, so that worker threads can mark lines too (the
+// shared matcher and the hook belong to the calling thread).
 
-std::string mSrcMod_GetQtxHtml(SearchState& state, const SearchFolders& folders,
-                               const std::string& dicName, const std::string& term,
-                               const std::vector<int32_t>& lineNumbers, int context, bool /*edEl*/) {
+namespace {
+
+// The capitalisation of mStrMod_Capitalize, without the hook.
+std::string capitalizeQuiet(std::string_view text) {
+    const std::u32string up = utf8::toU32(casefold::upper(text));
+    std::u32string low = utf8::toU32(casefold::lower(text));
+    const std::size_t n = std::min(up.size(), low.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (up[i] != low[i]) {
+            low[i] = up[i];
+            break;
+        }
+    }
+    return utf8::fromU32(low);
+}
+
+class LineMarker {
+public:
+    LineMarker() {
+        // A second compile of the same pattern switches on its JIT code.
+        for (int k = 0; k < 2; ++k) {
+            backslashName_.compile(kBackslashName);
+            capitalName_.compile(kCapitalName);
+            digitBar_.compile("\\d\\|");
+        }
+    }
+
+    // One line of the text: protect, proper names, target, abbreviations,
+    // line numbers, finish, then "<br>" and LF, appended to out.
+    void markLine(std::string_view line, const std::string& targetPattern, std::string& out) {
+        std::string s = markupProtect(line);
+        s = properNames(std::move(s));
+        s = target(s, targetPattern);
+        s = abbreviations(std::move(s));
+        markLineNumbers(s, lineBuf_, false);
+        appendFinished(lineBuf_, out);
+        out += "<br>\n";
+    }
+
+private:
+    // mStrMod_RegexChangeCase with case mode 0 and a prefix and suffix
+    // without backslashes.
+    static std::string changeCase(SharedRegEx& re, std::string current) {
+        if (current.empty()) return current;
+        const std::size_t maxPasses = utf8::length(current) + 1;
+        for (std::size_t pass = 0; pass < maxPasses; ++pass) {
+            if (re.execute(current, 0) < 1) break;
+            std::string match = re.substring0();
+            if (match.empty()) break;
+            match = casefold::replaceAll(capitalizeQuiet(match), "\\", "\\\\");
+            std::string tmpl;
+            tmpl.reserve(match.size() + 32);
+            tmpl.append("<propername>").append(match).append("</propername>");
+            current = re.replace(tmpl);
+        }
+        return current;
+    }
+
+    // mSrcMod_MarkProperName.
+    std::string properNames(std::string s) {
+        if (!hasNameLetter(s)) return s;
+        if (s.find('\\') != std::string::npos) s = changeCase(backslashName_, std::move(s));
+        s = changeCase(capitalName_, std::move(s));
+        // Only "=" folds to "=": without "==" there is no "==AOI==".
+        if (s.find("==") == std::string::npos) return s;
+        return casefold::ciReplaceAll(s, "==AOI==", "AOI");
+    }
+
+    // mSrcMod_MarkTargetString with the pattern made by targetPatternFor.
+    std::string target(const std::string& line, const std::string& pattern) {
+        if (pattern != targetPattern_) {
+            targetOk_ = target_.compile(pattern) && target_.compile(pattern);
+            targetPattern_ = pattern;
+        }
+        return markTarget(target_, targetOk_, line);
+    }
+
+    // mSrcMod_MarkAbb.
+    std::string abbreviations(std::string s) {
+        if (s.find_first_of("|\r") != std::string::npos && !s.empty()) s = digitBar_.replaceAll(toLf(s), "|");
+        if (s.find_first_of("\\|") == std::string::npos) return s;
+        s = replaced(s, "\\", "<abb>");
+        return replaced(s, "|", "</abb>");
+    }
+
+    SharedRegEx backslashName_, capitalName_, digitBar_, target_;
+    std::string targetPattern_;
+    bool targetOk_ = false;
+    std::string lineBuf_;
+};
+
+LineMarker& lineMarker() {
+    thread_local LineMarker marker;
+    return marker;
+}
+
+}  // namespace
+
+namespace search {
+
+std::string targetPatternFor(std::string_view term) {
+    std::string t = mSrcMod_TitleCaseAllCaps(term);
+    t = replaced(t, "\\", "-@-");
+    t = replaced(t, "|", "\\|");
+    t = replaced(t, "[", "\\[");
+    t = replaced(t, "]", "\\]");
+    t = replaced(t, "(", "\\(");
+    t = replaced(t, ")", "\\)");
+    return std::string("(?<![") + kWordLetters + "])(" + t + ")(?![" + kWordLetters + "])";
+}
+
+std::string qtxClosing(std::string_view dicName) {
+    return "<span class=\"Apple-tab-span\">\t</span> <poemtitle>(" + htmlEscape(dicName) + "</poemtitle>)</p>\n";
+}
+
+const LineCache* loadQtxLines(SearchState& state, const SearchFolders& folders, const std::string& dicName) {
     LineCache& cache = state.impl().qtx;
     const fs::path file = mSrcMod_GetQtxFi(folders, dicName);
     if (file.empty()) {
         showMessage("mSrcMod_GetQtxHtml: no dictionary named \"" + dicName + "\" was found.");
-        return {};
+        return nullptr;
     }
     std::string error;
     if (!state.impl().fillLines(cache, dicName, file, error)) {
         showMessage("mSrcMod_GetQtxHtml: cannot read \"" + file.string() + "\": " + error);
-        return {};
+        return nullptr;
     }
+    return &cache;
+}
+
+void appendQtxParagraphs(std::string& out, const LineCache& cache, const QtxParagraphs& what, const int32_t* hits,
+                         std::size_t count, bool yield) {
+    LineMarker& marker = lineMarker();
     const int64_t lastLine = static_cast<int64_t>(cache.lineCount());
     std::string scratch;
-    const std::string protectedTerm = markupProtect(term);
-    const std::string closing = "<span class=\"Apple-tab-span\">\t</span> <poemtitle>(" + htmlEscape(dicName) +
-                                "</poemtitle>)</p>\n";
-    std::string out;
-    for (int32_t n : lineNumbers) {
-        const int64_t first = std::max<int64_t>(1, int64_t(n) - context);
-        const int64_t last = std::min<int64_t>(int64_t(n) + context, lastLine);
+    for (std::size_t h = 0; h < count; ++h) {
+        const int64_t n = hits[h];
+        const int64_t first = std::max<int64_t>(1, n - what.context);
+        const int64_t last = std::min<int64_t>(n + what.context, lastLine);
         out += "<p class=\"p1\">";
         for (int64_t j = first; j <= last; ++j) {
-            std::string s = markupProtect(cache.line(static_cast<std::size_t>(j), scratch));
-            s = mSrcMod_MarkProperName(s);
-            s = mSrcMod_MarkTargetString(protectedTerm, s);
-            s = mSrcMod_MarkAbb(s);
-            s = mSrcMod_MarkLineNum(s);
-            out += markupFinish(s);
-            out += "<br>\n";
-            backgroundTask();
+            marker.markLine(cache.line(static_cast<std::size_t>(j), scratch), what.targetPattern, out);
+            if (yield) backgroundTask();
         }
-        out += closing;
-        backgroundTask();
+        out += what.closing;
+        if (yield) backgroundTask();
     }
+}
+
+}  // namespace search
+
+std::string mSrcMod_GetQtxHtml(SearchState& state, const SearchFolders& folders,
+                               const std::string& dicName, const std::string& term,
+                               const std::vector<int32_t>& lineNumbers, int context, bool /*edEl*/) {
+    const LineCache* cache = loadQtxLines(state, folders, dicName);
+    if (!cache) return {};
+    const QtxParagraphs what{targetPatternFor(markupProtect(term)), qtxClosing(dicName), context};
+    std::string out;
+    appendQtxParagraphs(out, *cache, what, lineNumbers.data(), lineNumbers.size(), true);
     return out;
 }
 

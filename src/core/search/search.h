@@ -231,6 +231,24 @@ bool mSrcMod_NarrowDown(SearchState& state, const SearchFolders& folders,
                         const std::string& dicName, std::vector<int32_t>& lineNumbers,
                         const std::string& term, int searchType);
 
+// Narrowing many blocks by one term and search type (the narrowing of a
+// result area): the pattern is compiled once, and a dictionary's "qtxS" is
+// located and checked once for the blocks of one name that follow one
+// another. Each narrow does what mSrcMod_NarrowDown does for one block, with
+// the same messages and result.
+class NarrowDownRun {
+public:
+    NarrowDownRun(SearchState& state, const SearchFolders& folders, const std::string& term, int searchType);
+    ~NarrowDownRun();
+    NarrowDownRun(const NarrowDownRun&) = delete;
+    NarrowDownRun& operator=(const NarrowDownRun&) = delete;
+    bool narrow(const std::string& dicName, std::vector<int32_t>& lineNumbers);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // The pattern mSrcMod_NarrowDown would use for term and searchType.
 std::string mSrcMod_NarrowDownPattern(std::string_view term, int searchType);
 // "" when the term compiles on its own and that pattern compiles, else the

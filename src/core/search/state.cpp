@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -89,9 +92,76 @@ bool OpenFile::readAll(std::string& out) const {
     return true;
 }
 
+bool OpenFile::readAll(std::unique_ptr<char[]>& data, std::size_t& size) const {
+    // As readAll into a string: the size from fstat is a hint. A large file
+    // is read in stretches on a few threads first (the copy out of the page
+    // cache is most of the time), then on to the end, whatever it is now.
+    std::size_t capacity = static_cast<std::size_t>(stamp_.size) + 1;
+    std::unique_ptr<char[]> buffer(new char[capacity]);
+    auto readRange = [&](std::size_t from, std::size_t to) -> std::size_t {  // bytes read, npos on error
+        std::size_t at = from;
+        while (at < to) {
+            ssize_t n = ::pread(fd_, buffer.get() + at, to - at, static_cast<off_t>(at));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return std::string::npos;
+            }
+            if (n == 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        return at - from;
+    };
+    std::size_t got = 0;
+    constexpr std::size_t kStretch = 8 << 20;
+    const std::size_t expected = static_cast<std::size_t>(stamp_.size);
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), expected / kStretch + 1);
+    if (threads > 1) {
+        const std::size_t per = (expected + threads - 1) / threads;
+        std::vector<std::size_t> read(threads, 0);
+        std::vector<std::thread> workers;
+        for (std::size_t k = 1; k < threads; ++k) {
+            const std::size_t from = std::min(expected, k * per), to = std::min(expected, from + per);
+            try {
+                workers.emplace_back([&, k, from, to] { read[k] = readRange(from, to); });
+            } catch (const std::system_error&) {
+                read[k] = readRange(from, to);
+            }
+        }
+        read[0] = readRange(0, std::min(expected, per));
+        for (std::thread& t : workers) t.join();
+        bool whole = true;
+        for (std::size_t k = 0; k < threads; ++k) {
+            if (read[k] == std::string::npos) return false;
+            const std::size_t from = std::min(expected, k * per);
+            whole = whole && read[k] == std::min(expected, from + per) - from;
+        }
+        // A file that got shorter meanwhile is read again from the start.
+        got = whole ? expected : 0;
+    }
+    while (true) {
+        if (got == capacity) {
+            std::unique_ptr<char[]> bigger(new char[capacity * 2]);
+            std::memcpy(bigger.get(), buffer.get(), got);
+            buffer = std::move(bigger);
+            capacity *= 2;
+        }
+        ssize_t n = ::pread(fd_, buffer.get() + got, capacity - got, static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    data = std::move(buffer);
+    size = got;
+    return true;
+}
+
 std::string_view LineCache::line(std::size_t n, std::string& scratch) const {
     std::string_view l = rawLine(n);
-    if (utf8::isValid(l)) return l;
+    if (allValidUtf8 || utf8::isValid(l)) return l;
     scratch = utf8::sanitize(l);
     return scratch;
 }
@@ -216,6 +286,68 @@ std::shared_ptr<LineIndex> buildLineIndex(std::string_view content) {
     return li;
 }
 
+// The line spans of a line file and whether it is all valid UTF-8, worked
+// out in stretches on a few threads for a large file. The stretches end
+// after an LF, so their lines are the file's lines (a text with a CR is
+// split as one, the CR rules being lineSpans's), and a sequence never holds
+// an ASCII byte, so the text is valid exactly when every stretch is.
+bool indexLineFile(std::string_view text, std::vector<uint64_t>& starts, std::vector<uint32_t>& lengths) {
+    constexpr std::size_t kStretch = 8 << 20;
+    std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                text.size() / kStretch + 1);
+    if (threads > 1 && std::memchr(text.data(), '\r', text.size()) != nullptr) threads = 1;
+    if (threads <= 1) {
+        lineSpans(text, starts, lengths);
+        return utf8::isValid(text);
+    }
+    struct Stretch {
+        std::size_t begin = 0;
+        std::string_view text;
+        std::vector<uint64_t> starts;
+        std::vector<uint32_t> lengths;
+        bool valid = true;
+    };
+    std::vector<Stretch> parts;
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k <= threads && begin < text.size(); ++k) {
+        std::size_t end = k == threads ? text.size() : std::max(begin, text.size() / threads * k);
+        const std::size_t lf = text.find('\n', end);
+        end = lf == std::string_view::npos ? text.size() : lf + 1;
+        Stretch st;
+        st.begin = begin;
+        st.text = text.substr(begin, end - begin);
+        parts.push_back(std::move(st));
+        begin = end;
+    }
+    auto work = [&](Stretch& st) {
+        lineSpans(st.text, st.starts, st.lengths);
+        st.valid = utf8::isValid(st.text);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        try {
+            workers.emplace_back(work, std::ref(parts[k]));
+        } catch (const std::system_error&) {
+            work(parts[k]);
+        }
+    }
+    work(parts[0]);
+    for (std::thread& t : workers) t.join();
+    std::size_t lines = 0;
+    for (const Stretch& st : parts) lines += st.starts.size();
+    starts.clear();
+    lengths.clear();
+    starts.reserve(lines);
+    lengths.reserve(lines);
+    bool valid = true;
+    for (const Stretch& st : parts) {
+        for (uint64_t at : st.starts) starts.push_back(at + st.begin);
+        lengths.insert(lengths.end(), st.lengths.begin(), st.lengths.end());
+        valid = valid && st.valid;
+    }
+    return valid;
+}
+
 constexpr std::size_t kCacheLimit = std::size_t(1) << 30;  // bytes of indexes kept
 
 }  // namespace
@@ -294,19 +426,24 @@ bool SearchState::Impl::fillLines(LineCache& cache, const std::string& name, con
     if (cache.valid && cache.file == file && cache.stamp == f.stamp() &&
         casefold::ciEquals(cache.name, name))
         return true;
-    std::string content;
-    if (!f.readAll(content)) {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    if (!f.readAll(data, size)) {
         error = std::strerror(errno);
         return false;
     }
-    std::shared_ptr<LineIndex> index = buildLineIndex(content);
+    std::vector<uint64_t> starts;
+    std::vector<uint32_t> lengths;
+    const bool valid = indexLineFile(std::string_view(data.get(), size), starts, lengths);
     backgroundTask();
+    cache.allValidUtf8 = valid;
     cache.name = name;
     cache.file = file;
     cache.stamp = f.stamp();
-    cache.content = std::move(content);
-    cache.starts = std::move(index->starts);
-    cache.lengths = std::move(index->lengths);
+    cache.content = std::move(data);
+    cache.contentSize = size;
+    cache.starts = std::move(starts);
+    cache.lengths = std::move(lengths);
     cache.valid = true;
     return true;
 }

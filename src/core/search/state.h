@@ -43,6 +43,9 @@ public:
     bool readAt(uint64_t offset, std::size_t len, std::string& out) const;
     // Reads the whole file.
     bool readAll(std::string& out) const;
+    // Reads the whole file into a buffer that is not filled first (a line
+    // file can be a hundred MB).
+    bool readAll(std::unique_ptr<char[]>& data, std::size_t& size) const;
 
 private:
     int fd_ = -1;
@@ -102,20 +105,46 @@ struct LineCache {
     std::string name;
     std::filesystem::path file;
     FileStamp stamp;
-    std::string content;
+    std::unique_ptr<char[]> content;
+    std::size_t contentSize = 0;
     std::vector<uint64_t> starts;   // line n at starts[n - 1]
     std::vector<uint32_t> lengths;  // its length without the line end
     bool valid = false;
+    bool allValidUtf8 = false;  // the whole content is valid UTF-8 (checked once)
 
     std::size_t lineCount() const { return starts.size(); }
     // Line n (from 1 to lineCount()) as stored; it may hold invalid UTF-8.
     std::string_view rawLine(std::size_t n) const {
-        return std::string_view(content).substr(static_cast<std::size_t>(starts[n - 1]), lengths[n - 1]);
+        return std::string_view(content.get() + starts[n - 1], lengths[n - 1]);
     }
     // Line n with invalid sequences read as U+FFFD (scratch holds a
     // repaired copy when one is needed).
     std::string_view line(std::size_t n, std::string& scratch) const;
 };
+
+// Quotation paragraphs in pieces, for callers that quote many blocks on
+// worker threads (the gathering of a result area): the lines are loaded on
+// the calling thread, the paragraphs may then be marked anywhere.
+struct QtxParagraphs {
+    std::string targetPattern;  // targetPatternFor(markupProtect(term))
+    std::string closing;        // qtxClosing(dictionary name)
+    int context = 0;
+};
+// The pattern that marks term (already protected) in a line, as
+// mSrcMod_MarkTargetString makes it. Calling thread only (it uses the shared
+// matcher and the hook).
+std::string targetPatternFor(std::string_view term);
+// What closes each paragraph of the dictionary.
+std::string qtxClosing(std::string_view dicName);
+// The "Qtx" lines of a dictionary in state's cache, filled as needed, as
+// mSrcMod_GetQtxHtml reads them (with its messages); nullptr after a message.
+// The lines stay valid until the cache is filled again.
+const LineCache* loadQtxLines(SearchState& state, const SearchFolders& folders, const std::string& dicName);
+// Appends the paragraphs of hits[0..count) to out, as mSrcMod_GetQtxHtml
+// makes them. With yield false it calls no service and may run on any
+// thread; with yield true it runs the hook after each line and paragraph.
+void appendQtxParagraphs(std::string& out, const LineCache& lines, const QtxParagraphs& what, const int32_t* hits,
+                         std::size_t count, bool yield);
 
 // The background-task hook once every 1024 passes of a long loop (the hook
 // is cheap, but a million calls are not).

@@ -5,6 +5,7 @@
 
 #include "core/builder/builder.h"
 #include "core/results/results.h"
+#include "core/util/lists.h"
 
 #include <algorithm>
 
@@ -149,6 +150,31 @@ TEST(ResultBlocks, WordsAndLineNumbers) {
     EXPECT_EQ(blockLineNumbers("12, x, 15,16"), (std::vector<int32_t>{12}));
     EXPECT_EQ(blockLineNumbers(""), (std::vector<int32_t>{}));
     EXPECT_EQ(rec.messages, std::vector<std::string>(3, "mDataMod_IntArrayFromStrArray: Something wrong"));
+}
+
+// Items of plain digits are read directly; every item must still read as
+// the general conversion reads it, with the same messages in the same order.
+TEST(ResultBlocks, LineNumbersAsTheConversionReadsThem) {
+    const std::vector<std::string> items = {"0",  "007",       "123456789",  "1234567890", "2147483647",
+                                            "2147483648", "99999999999", " 12", "12 ",  "+3",
+                                            "-4", "1.5",       "1.",         ".5",         "",
+                                            "\r12", "x",       "12a",        "\t8",        "٣"};
+    std::string field;
+    for (const std::string& item : items) field += (field.empty() ? "" : ", ") + item;
+    RecordingServices fast, general;
+    std::vector<int32_t> got, expected;
+    {
+        ScopedServices scoped(fast);
+        got = blockLineNumbers(field);
+    }
+    {
+        ScopedServices scoped(general);
+        std::vector<std::string> copy = items;
+        mDataMod_IntArrayFromStrArray(expected, copy);
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(fast.messages, general.messages);
+    EXPECT_FALSE(general.messages.empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "search_fixture.h"
 
 #include "core/search/search.h"
+#include "core/util/lines.h"
+#include "support/corpora.h"
 
 using namespace tarsivel;
 using namespace tarsivel::testing;
@@ -59,6 +61,34 @@ TEST_F(Quote, TextOfTheDictionaryNeverBecomesMarkup) {
               "<span class=\"Apple-tab-span\">\t</span> <poemtitle>(A&amp;&lt;B&gt;</poemtitle>)</p>\n");
     // A term holding "<" matches the text's "<".
     EXPECT_NE(quote("<rois>", {1}, 0, "A&<B>").find("<targetstring>&lt;rois&gt;</targetstring>"), std::string::npos);
+}
+
+// A large line file is split into lines and checked for UTF-8 in stretches;
+// one bad byte anywhere (here in the last stretch, and once cut off at its
+// end) must still send its line through the repair.
+TEST_F(Quote, InvalidBytesInALargeLineFileAreRepaired) {
+    constexpr std::size_t kSize = 20 << 20;  // several stretches
+    for (const char* bad : {"b\xFF" "d", "cut \xC3"}) {
+        std::string text(kSize, 'a');
+        for (std::size_t i = 99; i < text.size(); i += 100) text[i] = '\n';
+        text += std::string(bad) + "\nlast\n";
+        makeT(folders.dictionaryFolder, "Big");
+        writeFile(folders.dictionaryFolder / "Big" / "qtx", text);
+        const int32_t line = static_cast<int32_t>(kSize / 100 + 1);
+        const std::string html = quote("x", {line}, 0, "Big");
+        EXPECT_NE(html.find("\xEF\xBF\xBD"), std::string::npos) << bad;
+        EXPECT_EQ(quote("x", {1}, 0, "Big").find("\xEF\xBF\xBD"), std::string::npos);
+        // The lines are split in stretches too: the first, one at a
+        // stretch's end, and the last come out whole.
+        EXPECT_NE(quote("x", {1}, 0, "Big").find(std::string(99, 'a') + "<br>"), std::string::npos);
+        for (int32_t n = line / 3 - 2; n <= line / 3 + 2; ++n)
+            for (int32_t at : {n, n + line / 3})
+                EXPECT_NE(quote("x", {at}, 0, "Big").find(">" + std::string(99, 'a') + "<br>"), std::string::npos)
+                    << at;
+        EXPECT_NE(quote("x", {line + 1}, 0, "Big").find(">last<br>"), std::string::npos);
+        EXPECT_EQ(quote("x", {line + 2}, 0, "Big").find("<br>"), std::string::npos);
+        state.dropCaches();
+    }
 }
 
 TEST_F(Quote, ChangedOrRebuiltLineFileIsReadAgain) {
@@ -133,6 +163,37 @@ TEST_F(Quote, TitleCaseAbbreviationsLineNumbers) {
 
     EXPECT_EQ(markupTextLine("007\t\\CHARLES| <x> & y "),
               "<linenum>007</linenum>\t<propername><abb>Charles</abb></propername> &lt;x&gt; &amp; y ");
+}
+
+// The quotation paragraphs mark each line with matchers of their own and the
+// target pattern made once per term; line for line they must give what the
+// public steps give, on tricky lines and on every line of a real text.
+TEST_F(Quote, ParagraphsAgreeWithTheMarkupSteps) {
+    std::vector<std::string> text = {
+        "00001\tand ROLAND, his nephew", "00002\tle \\ROLLANZ| vint", "00003\tx ==AOI== y ==aoi==",
+        "00004\t\\abbr3| et \\ab|", "00005\t<b> & </b> -@- \\ROI| a\\b", "00006\tdist «OLIVIERS» a \\(AB)|.",
+        "00000\tROI roi Roi rois, roi. (roi) [roi]", "12|34|\t\\x\tAB CD_EF,", "", "\t\t", "a-@-b q\\q",
+        "\xC3\x89N\xC3\x89" "AS \xC3\x89N\xC3\x89" "AS, \xCE\xB8\xCE\xB5\xE1\xBE\xB3 x",
+    };
+    if (test::haveCorpora()) {
+        std::vector<std::string> corpus;
+        ASSERT_TRUE(readAllLines(test::corporaDir() / "old-french" / "ed_AimeriD.txt", corpus));
+        text.insert(text.end(), corpus.begin(), corpus.end());
+    }
+    makeDemo(text);
+    const std::string closing = "<span class=\"Apple-tab-span\">\t</span> <poemtitle>(Demo</poemtitle>)</p>\n";
+    for (const char* term : {"roi", "ROI", "ROLAND", "a(b", "a.", "*x", "x*", "\\ab", "q", "<b>", "li", "Aymeri"}) {
+        std::vector<int32_t> hits;
+        std::string expected;
+        for (std::size_t n = 1; n <= text.size(); ++n) {
+            hits.push_back(static_cast<int32_t>(n));
+            std::string s = mSrcMod_MarkProperName(markupProtect(text[n - 1]));
+            s = mSrcMod_MarkTargetString(markupProtect(term), s);
+            s = mSrcMod_MarkLineNum(mSrcMod_MarkAbb(s));
+            expected += "<p class=\"p1\">" + markupFinish(s) + "<br>\n" + closing;
+        }
+        EXPECT_EQ(quote(term, hits, 0), expected) << term;
+    }
 }
 
 TEST(PageHead, FilledTemplate) {
