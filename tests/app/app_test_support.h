@@ -6,6 +6,9 @@
 
 #include <QString>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +25,12 @@ void resetRecorder();
 std::filesystem::path testRoot();
 // A new empty folder inside testRoot() (name made unique).
 std::filesystem::path freshFolder(const std::string& stem);
+
+// A new folder of dictionaries built with the builder, one per (name, text).
+using DictionarySources = std::vector<std::pair<std::string, std::string>>;
+std::filesystem::path buildDictionaries(const std::string& stem, const DictionarySources& sources);
+// Two small Old French texts: "Roland" (4 lines) and "Eneas" (2 lines).
+const DictionarySources& rolandAndEneas();
 
 // Processes pending events for about ms milliseconds (at least once).
 void pumpEvents(int ms = 0);

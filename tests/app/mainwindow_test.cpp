@@ -44,16 +44,11 @@ struct Store {
 const Store& fixtureStore() {
     static Store store = [] {
         Store s;
-        s.dictionaries = tarsivel::apptest::freshFolder("mw-dics");
+        tarsivel::apptest::DictionarySources sources;
+        for (const char* name : {"Bedford", "beta", "Rome"})
+            sources.emplace_back(name, "Li rois est venuz.\nAmor, amor, amor!\n");
+        s.dictionaries = tarsivel::apptest::buildDictionaries("mw", sources);
         s.groups = tarsivel::apptest::freshFolder("mw-groups");
-        const fs::path texts = tarsivel::apptest::freshFolder("mw-texts");
-        const char* names[] = {"Bedford", "beta", "Rome"};
-        for (const char* name : names) {
-            const fs::path file = texts / (std::string(name) + ".txt");
-            std::ofstream(file) << "Li rois est venuz.\nAmor, amor, amor!\n";
-            tarsivel::NullBuildObserver log;
-            tarsivel::mDDMod_MakeDicFromText(file, s.dictionaries, name, log, {}, 0, false, false);
-        }
         for (const char* g : {"alpha", "Another", "zeta"}) fs::create_directories(s.groups / g);
         return s;
     }();

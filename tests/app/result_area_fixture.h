@@ -24,23 +24,8 @@ struct ResultStore {
 inline const ResultStore& resultStore() {
     static ResultStore store = [] {
         ResultStore s;
-        s.dictionaries = freshFolder("res-dics");
+        s.dictionaries = buildDictionaries("res", rolandAndEneas());
         s.groups = freshFolder("res-groups");
-        const std::filesystem::path texts = freshFolder("res-texts");
-        const std::pair<const char*, const char*> sources[] = {
-            {"Roland", "Carles li reis, nostre emperere magnes,\n"
-                       "Set anz tuz pleins ad estet en Espaigne.\n"
-                       "Tresqu'en la mer cunquist la tere altaigne.\n"
-                       "Li reis Marsilie la tient, ki Deu nen aimet.\n"},
-            {"Eneas", "Li reis est morz, la terre est gaste.\n"
-                      "Eneas vint a la mer.\n"},
-        };
-        for (const auto& [name, text] : sources) {
-            const std::filesystem::path file = texts / (std::string(name) + ".txt");
-            std::ofstream(file) << text;
-            NullBuildObserver log;
-            mDDMod_MakeDicFromText(file, s.dictionaries, name, log, {}, 0, false, false);
-        }
         return s;
     }();
     return store;

@@ -47,23 +47,8 @@ struct SearchStore {
 const SearchStore& searchStore() {
     static SearchStore store = [] {
         SearchStore s;
-        s.dictionaries = tarsivel::apptest::freshFolder("srch-dics");
+        s.dictionaries = tarsivel::apptest::buildDictionaries("srch", tarsivel::apptest::rolandAndEneas());
         s.groups = tarsivel::apptest::freshFolder("srch-groups");
-        const fs::path texts = tarsivel::apptest::freshFolder("srch-texts");
-        const std::pair<const char*, const char*> sources[] = {
-            {"Roland", "Carles li reis, nostre emperere magnes,\n"
-                       "Set anz tuz pleins ad estet en Espaigne.\n"
-                       "Tresqu'en la mer cunquist la tere altaigne.\n"
-                       "Li reis Marsilie la tient, ki Deu nen aimet.\n"},
-            {"Eneas", "Li reis est morz, la terre est gaste.\n"
-                      "Eneas vint a la mer.\n"},
-        };
-        for (const auto& [name, text] : sources) {
-            const fs::path file = texts / (std::string(name) + ".txt");
-            std::ofstream(file) << text;
-            tarsivel::NullBuildObserver log;
-            tarsivel::mDDMod_MakeDicFromText(file, s.dictionaries, name, log, {}, 0, false, false);
-        }
         return s;
     }();
     return store;

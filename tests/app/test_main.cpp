@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/folders.h"
+#include "core/builder/builder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
 
 namespace tarsivel::apptest {
@@ -41,6 +43,30 @@ std::filesystem::path freshFolder(const std::string& stem) {
     std::filesystem::path p = testRoot() / (stem + "-" + std::to_string(++gFolderCounter));
     std::filesystem::create_directories(p);
     return p;
+}
+
+std::filesystem::path buildDictionaries(const std::string& stem, const DictionarySources& sources) {
+    const std::filesystem::path dictionaries = freshFolder(stem + "-dics");
+    const std::filesystem::path texts = freshFolder(stem + "-texts");
+    for (const auto& [name, text] : sources) {
+        const std::filesystem::path file = texts / (name + ".txt");
+        std::ofstream(file, std::ios::binary) << text;
+        NullBuildObserver log;
+        mDDMod_MakeDicFromText(file, dictionaries, name, log, {}, 0, false, false);
+    }
+    return dictionaries;
+}
+
+const DictionarySources& rolandAndEneas() {
+    static const DictionarySources sources = {
+        {"Roland", "Carles li reis, nostre emperere magnes,\n"
+                   "Set anz tuz pleins ad estet en Espaigne.\n"
+                   "Tresqu'en la mer cunquist la tere altaigne.\n"
+                   "Li reis Marsilie la tient, ki Deu nen aimet.\n"},
+        {"Eneas", "Li reis est morz, la terre est gaste.\n"
+                  "Eneas vint a la mer.\n"},
+    };
+    return sources;
 }
 
 void pumpEvents(int ms) {
