@@ -6,6 +6,7 @@
 //
 // bench_gui_quotation --dictionary-folder DIR --group-folder DIR --big NAME
 //                     [--prefix P] [--words N] [--context C]
+#include "bench_util.h"
 #include "app/application.h"
 #include "app/folders.h"
 #include "app/qtservices.h"
@@ -32,6 +33,9 @@
 #include <sys/resource.h>
 
 using namespace tarsivel;
+using tarsivel::bench::arg;
+using tarsivel::bench::KeepBody;
+using tarsivel::bench::peakMb;
 
 namespace {
 
@@ -45,27 +49,6 @@ public:
     bool cancelRequested() override { return false; }
     void backgroundTask() override {}
 };
-
-class KeepBody : public QuotationTarget {
-public:
-    std::string body, summary;
-    void deliver(const std::string& b, const std::string& s) override {
-        body = b;
-        summary = s;
-    }
-};
-
-double peakMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
-const char* arg(int argc, char** argv, const char* key, const char* fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], key) == 0) return argv[i + 1];
-    return fallback;
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 // bench_quotation --dictionary-folder DIR --group-folder DIR [--big NAME]
 //                 [--prefix P] [--words N] [--context C] [--fewest]
 //                 [--narrow TERM] [--type T] [--all] [--runs R]
+#include "bench_util.h"
 #include "core/results/results.h"
 #include "core/search/search.h"
 #include "core/util/services.h"
@@ -21,29 +22,11 @@
 #include <sys/resource.h>
 
 using namespace tarsivel;
+using tarsivel::bench::arg;
+using tarsivel::bench::KeepBody;
+using tarsivel::bench::peakMb;
 
 namespace {
-
-class KeepBody : public QuotationTarget {
-public:
-    std::string body, summary;
-    void deliver(const std::string& b, const std::string& s) override {
-        body = b;
-        summary = s;
-    }
-};
-
-double peakMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
-const char* arg(int argc, char** argv, const char* key, const char* fallback) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], key) == 0) return argv[i + 1];
-    return fallback;
-}
 
 bool flag(int argc, char** argv, const char* key) {
     for (int i = 1; i < argc; ++i)
