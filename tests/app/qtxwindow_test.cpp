@@ -332,6 +332,28 @@ TEST_F(QtxWindowRendered, AThirtyMegabytePageRendersAndIsSearched) {
     EXPECT_EQ(recorder().messages, std::vector<std::string>{"Olivier is not found !"});
 }
 
+TEST_F(QtxWindowRendered, AFindAskedWhileAPageIsShownWaitsForTheWholePage) {
+    // The top of a page is drawn before the rest is laid out; a find asked
+    // meanwhile must still see the end of the page.
+    QtxWindow* w = QtxWindow::instance();
+    std::string body;
+    for (int i = 0; i < 3000; ++i)
+        body += "<p class=\"p1\"><linenum>" + std::to_string(i) + "</linenum>\tE li quens <propername>Guillelmes</propername> <br>\n</p>\n";
+    body += "<p class=\"p1\">Aymeri de <propername>Nerbone</propername></p>\n";
+    bool loaded = false, answered = false, found = false, loadedFirst = false;
+    QObject::connect(w->currentViewer(), &ResultViewer::pageLoaded, [&](bool) { loaded = true; });
+    w->SetText(body);
+    w->currentViewer()->findText("nerbone", [&](bool f) { answered = true, found = f, loadedFirst = loaded; });
+    QElapsedTimer t;
+    t.start();
+    while (!answered && t.elapsed() < 60000) pumpEvents(20);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(loadedFirst);
+    const QString text = plainText(w->currentViewer());
+    EXPECT_TRUE(text.trimmed().endsWith("Aymeri de Nerbone")) << text.right(80).toStdString();
+    EXPECT_TRUE(text.contains("2999\tE li quens Guillelmes") || text.contains("2999 E li quens Guillelmes"));
+}
+
 TEST_F(QtxWindowRendered, APageRunsNoScriptAndLoadsNothingFromOutside) {
     QtxWindow* w = QtxWindow::instance();
     const fs::path dir = freshFolder("outside");
