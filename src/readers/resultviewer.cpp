@@ -126,8 +126,8 @@ protected:
 //  2. the style is removed and the whole page is laid out once (about
 //     0.5 s per MB); then pageLoaded is emitted.
 // So the top of a long page shows soon after it has arrived, not only when
-// the whole is laid out. Finds wait until the page is whole. The page as
-// given is what the viewer reports.
+// the whole is laid out. Finds wait until the page is whole, and the view
+// takes no input meanwhile. The page as given is what the viewer reports.
 constexpr std::string_view kHeadStyle = "<style id=\"tarsivel-hold\">body{display:none}</style>";
 constexpr int kFirstBlocks = 100;
 constexpr int kPaintGapMs = 40;
@@ -177,6 +177,7 @@ public:
     void showPage(std::string_view page, bool withStyle) {
         if (!key_.isEmpty()) servedPages().remove(key_);
         whole_ = false;
+        releaseInput();
         // A new URL for every page, so nothing is served from an earlier one.
         // It ends in "temp.html", the base against which relative
         // references resolve (and are then refused).
@@ -228,6 +229,7 @@ private:
             shownWhole(ok);
             return;
         }
+        holdInput();
         reveal(QString::fromLatin1(kRevealTop).arg(kFirstBlocks).arg(kFirstBlocks + 1), [this](double top) {
             if (top < 0) return shownWhole(true);
             const int load = loads_;
@@ -253,6 +255,7 @@ private:
     // (a slot may show another page, when they wait again, or end the viewer).
     void shownWhole(bool ok) {
         whole_ = true;
+        releaseInput();
         auto waiting = std::move(waiting_);
         waiting_.clear();
         QPointer<WebResultViewer> self(this);
@@ -262,8 +265,26 @@ private:
             else done(false);
         }
     }
+    // While only the top is laid out, the view takes no input: a selection,
+    // copy or find from the keyboard, mouse or Edit menu would see only that
+    // part. The focus comes back afterwards unless it has moved meanwhile.
+    void holdInput() {
+        if (!view_->isEnabled()) return;
+        const QWidget* focus = QApplication::focusWidget();
+        const bool hadFocus = focus && (focus == view_ || view_->isAncestorOf(focus));
+        view_->setEnabled(false);
+        focusAfter_ = hadFocus ? QApplication::focusWidget() : nullptr;
+        refocus_ = hadFocus;
+    }
+    void releaseInput() {
+        if (view_->isEnabled()) return;
+        view_->setEnabled(true);
+        if (refocus_ && QApplication::focusWidget() == focusAfter_) view_->setFocus();
+        refocus_ = false;
+    }
     // Without a script context to reveal the page: the page again, as given.
     void serveAsGiven() {
+        releaseInput();
         const QByteArray page = shownPage();
         showPage(std::string_view(page.constData(), std::size_t(page.size())), false);
     }
@@ -276,6 +297,8 @@ private:
     int id_ = 0;
     int loads_ = 0;
     bool whole_ = false;  // the last page shown is laid out whole
+    bool refocus_ = false;
+    QPointer<QWidget> focusAfter_;  // where the focus went when input was held
     std::vector<std::pair<QString, std::function<void(bool)>>> waiting_;  // finds asked before
 };
 
