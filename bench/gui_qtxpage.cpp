@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <cstdio>
@@ -83,21 +84,49 @@ bool waitFor(const bool& flag, int ms) {
     return flag;
 }
 
-// Shows body in the window; the milliseconds until the page was loaded and
-// laid out (-1 on a failure or after two minutes).
-qint64 show(QtxWindow* w, const std::string& body) {
+// What show() saw besides the total: when the engine reported the page
+// arrived (its load-finished) and when it first painted content (its
+// first-contentful-paint entry, counted from SetText); -1 when unknown.
+struct ShowSteps {
+    qint64 arrivedMs = -1, firstPaintMs = -1;
+};
+
+// Shows body in the window; the milliseconds until the viewer reported the
+// page loaded and laid out whole (-1 on a failure or after two minutes).
+qint64 show(QtxWindow* w, const std::string& body, ShowSteps* steps = nullptr) {
     bool done = false, good = false;
     QElapsedTimer t;
-    qint64 ms = -1;
+    qint64 ms = -1, started = -1, arrived = -1;
     auto c = QObject::connect(w->currentViewer(), &ResultViewer::pageLoaded, [&](bool ok) {
         ms = t.elapsed();
         good = ok;
         done = true;
     });
+    QWebEnginePage* page = w->currentViewer()->webView() ? w->currentViewer()->webView()->page() : nullptr;
+    QMetaObject::Connection c1, c2;
+    if (page) {
+        c1 = QObject::connect(page, &QWebEnginePage::loadStarted, [&] { if (started < 0) started = t.elapsed(); });
+        c2 = QObject::connect(page, &QWebEnginePage::loadFinished, [&] { if (arrived < 0) arrived = t.elapsed(); });
+    }
     t.start();
     w->SetText(body);
     waitFor(done, 120000);
     QObject::disconnect(c);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    if (steps && page && done) {
+        steps->arrivedMs = arrived;
+        bool answered = false;
+        page->runJavaScript(
+            QStringLiteral("(function(){var f=performance.getEntriesByName('first-contentful-paint');"
+                           "return f.length?f[0].startTime:-1;})()"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                const double fcp = v.toDouble();
+                if (fcp >= 0 && started >= 0) steps->firstPaintMs = started + qint64(fcp);
+                answered = true;
+            });
+        waitFor(answered, 10000);
+    }
     return done && good ? ms : -1;
 }
 
@@ -177,7 +206,8 @@ int main(int argc, char** argv) {
     }
     body.resize(body.rfind("</p>\n", wanted) + 5);
     const qint64 makeMs = t.elapsed();
-    const qint64 ms = show(w, body);
+    ShowSteps steps;
+    const qint64 ms = show(w, body, &steps);
     const size_t pageBytes = w->pHtmlData[0].size();
     // A find over the whole page (the term of the last quotation line).
     bool found = false, answered = false;
@@ -200,6 +230,9 @@ int main(int argc, char** argv) {
                 "find of a missing word %lld ms%s\n",
                 double(pageBytes) / 1048576.0, (long long)makeMs, (long long)ms, (long long)findMs,
                 found ? " (found?)" : "");
+    std::printf("  steps: page arrived (engine's load-finished) at %lld ms; top of the page first painted "
+                "at %lld ms\n",
+                (long long)steps.arrivedMs, (long long)steps.firstPaintMs);
     std::printf("  peak memory: this process %.0f MB (%.1fx the page), largest engine process %.0f MB, "
                 "all engine processes %.0f MB; process + engine %.1fx the page (target < 10x)\n",
                 selfKb / 1024.0, selfKb * 1024.0 / double(pageBytes), largestKb / 1024.0,

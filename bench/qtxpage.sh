@@ -37,5 +37,5 @@ done
 export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 for mb in ${sizes[@]}; do
     xvfb-run -a -s "-screen 0 1600x1200x24" "$bench" --dictionary-folder "$dics" --megabytes "$mb" 2>&1 \
-        | grep -E '^(page|  peak)'
+        | grep -E '^(page|  peak|  steps)'
 done

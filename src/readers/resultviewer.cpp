@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineScript>
 #include <QWebEnginePage>
@@ -21,6 +22,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 
 namespace tarsivel::ui {
@@ -115,10 +118,26 @@ protected:
 // page in small pieces; laid out again as each piece arrives, a page of
 // 10 MB takes over a minute. So the bytes served to the engine carry, in
 // front of "</head>", a style that keeps the body undrawn while the page
-// arrives. When it has arrived, the viewer removes that style from its own
-// isolated script context (the page's scripts stay off) and the page is laid
-// out once. The page as given is what the viewer reports.
+// arrives. When it has arrived, the viewer works from its own isolated
+// script context (the page's scripts stay off) in two steps:
+//  1. the style is changed to hide only what follows the first
+//     kFirstBlocks children of the body, and that part is laid out; it is
+//     painted while the viewer waits kPaintGapMs;
+//  2. the style is removed and the whole page is laid out once (about
+//     0.5 s per MB); then pageLoaded is emitted.
+// So the top of a long page shows soon after it has arrived, not only when
+// the whole is laid out. Finds wait until the page is whole, and the view
+// takes no input meanwhile. The page as given is what the viewer reports.
 constexpr std::string_view kHeadStyle = "<style id=\"tarsivel-hold\">body{display:none}</style>";
+constexpr int kFirstBlocks = 100;
+constexpr int kPaintGapMs = 40;
+// Step 1; answers -1 when the body has no more than kFirstBlocks children
+// (the page is then whole at once).
+constexpr char kRevealTop[] =
+    "(function(){var h=document.getElementById('tarsivel-hold');var b=document.body;"
+    "if(h&&b&&b.childElementCount>%1){h.textContent='body>:nth-child(n+%2){display:none}';"
+    "return b.offsetHeight;}"
+    "if(h)h.remove();return b?(b.offsetHeight,-1):-1;})()";
 constexpr char kReveal[] =
     "(function(){var h=document.getElementById('tarsivel-hold');if(h)h.remove();"
     "return document.body?document.body.offsetHeight:0;})()";
@@ -157,6 +176,8 @@ public:
     void showPage(std::string_view page) override { showPage(page, true); }
     void showPage(std::string_view page, bool withStyle) {
         if (!key_.isEmpty()) servedPages().remove(key_);
+        whole_ = false;
+        releaseInput();
         // A new URL for every page, so nothing is served from an earlier one.
         // It ends in "temp.html", the base against which relative
         // references resolve (and are then refused).
@@ -191,6 +212,10 @@ public:
             done(false);
             return;
         }
+        if (!whole_) {  // asked again when the page is whole
+            waiting_.push_back({text, std::move(done)});
+            return;
+        }
         page_->findText(text, {}, [done = std::move(done)](const QWebEngineFindTextResult& r) {
             done(r.numberOfMatches() > 0);
         });
@@ -201,20 +226,65 @@ private:
     void loaded(bool ok) {
         if (page_->url() != page_->allowed) return;
         if (!ok || styleAt_ == std::string_view::npos) {
-            emit pageLoaded(ok);
+            shownWhole(ok);
             return;
         }
+        holdInput();
+        reveal(QString::fromLatin1(kRevealTop).arg(kFirstBlocks).arg(kFirstBlocks + 1), [this](double top) {
+            if (top < 0) return shownWhole(true);
+            const int load = loads_;
+            QTimer::singleShot(kPaintGapMs, this, [this, load] {
+                if (loads_ == load) reveal(QString::fromLatin1(kReveal), [this](double) { shownWhole(true); });
+            });
+        });
+    }
+    // Runs script in the isolated context; then next(its answer), unless
+    // another page has been shown meanwhile. Without that context, the page
+    // again as given.
+    void reveal(const QString& script, std::function<void(double)> next) {
         const int load = loads_;
         QPointer<WebResultViewer> self(this);
-        page_->runJavaScript(QString::fromLatin1(kReveal), QWebEngineScript::ApplicationWorld,
-                             [self, load](const QVariant& height) {
+        page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                             [self, load, next = std::move(next)](const QVariant& height) {
                                  if (!self || self->loads_ != load) return;
-                                 if (height.isValid()) emit self->pageLoaded(true);
+                                 if (height.isValid()) next(height.toDouble());
                                  else self->serveAsGiven();
                              });
     }
+    // The page is laid out whole: pageLoaded, then the finds that waited
+    // (a slot may show another page, when they wait again, or end the viewer).
+    void shownWhole(bool ok) {
+        whole_ = true;
+        releaseInput();
+        auto waiting = std::move(waiting_);
+        waiting_.clear();
+        QPointer<WebResultViewer> self(this);
+        emit pageLoaded(ok);
+        for (auto& [text, done] : waiting) {
+            if (self) self->findText(text, std::move(done));
+            else done(false);
+        }
+    }
+    // While only the top is laid out, the view takes no input: a selection,
+    // copy or find from the keyboard, mouse or Edit menu would see only that
+    // part. The focus comes back afterwards unless it has moved meanwhile.
+    void holdInput() {
+        if (!view_->isEnabled()) return;
+        const QWidget* focus = QApplication::focusWidget();
+        const bool hadFocus = focus && (focus == view_ || view_->isAncestorOf(focus));
+        view_->setEnabled(false);
+        focusAfter_ = hadFocus ? QApplication::focusWidget() : nullptr;
+        refocus_ = hadFocus;
+    }
+    void releaseInput() {
+        if (view_->isEnabled()) return;
+        view_->setEnabled(true);
+        if (refocus_ && QApplication::focusWidget() == focusAfter_) view_->setFocus();
+        refocus_ = false;
+    }
     // Without a script context to reveal the page: the page again, as given.
     void serveAsGiven() {
+        releaseInput();
         const QByteArray page = shownPage();
         showPage(std::string_view(page.constData(), std::size_t(page.size())), false);
     }
@@ -226,6 +296,10 @@ private:
     QString key_;
     int id_ = 0;
     int loads_ = 0;
+    bool whole_ = false;  // the last page shown is laid out whole
+    bool refocus_ = false;
+    QPointer<QWidget> focusAfter_;  // where the focus went when input was held
+    std::vector<std::pair<QString, std::function<void(bool)>>> waiting_;  // finds asked before
 };
 
 ViewerFactory& factory() {

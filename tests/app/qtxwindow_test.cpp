@@ -332,6 +332,28 @@ TEST_F(QtxWindowRendered, AThirtyMegabytePageRendersAndIsSearched) {
     EXPECT_EQ(recorder().messages, std::vector<std::string>{"Olivier is not found !"});
 }
 
+TEST_F(QtxWindowRendered, AFindAskedWhileAPageIsShownWaitsForTheWholePage) {
+    // The top of a page is drawn before the rest is laid out; a find asked
+    // meanwhile must still see the end of the page.
+    QtxWindow* w = QtxWindow::instance();
+    std::string body;
+    for (int i = 0; i < 3000; ++i)
+        body += "<p class=\"p1\"><linenum>" + std::to_string(i) + "</linenum>\tE li quens <propername>Guillelmes</propername> <br>\n</p>\n";
+    body += "<p class=\"p1\">Aymeri de <propername>Nerbone</propername></p>\n";
+    bool loaded = false, answered = false, found = false, loadedFirst = false;
+    QObject::connect(w->currentViewer(), &ResultViewer::pageLoaded, [&](bool) { loaded = true; });
+    w->SetText(body);
+    w->currentViewer()->findText("nerbone", [&](bool f) { answered = true, found = f, loadedFirst = loaded; });
+    QElapsedTimer t;
+    t.start();
+    while (!answered && t.elapsed() < 60000) pumpEvents(20);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(loadedFirst);
+    const QString text = plainText(w->currentViewer());
+    EXPECT_TRUE(text.trimmed().endsWith("Aymeri de Nerbone")) << text.right(80).toStdString();
+    EXPECT_TRUE(text.contains("2999\tE li quens Guillelmes") || text.contains("2999 E li quens Guillelmes"));
+}
+
 TEST_F(QtxWindowRendered, APageRunsNoScriptAndLoadsNothingFromOutside) {
     QtxWindow* w = QtxWindow::instance();
     const fs::path dir = freshFolder("outside");
@@ -385,4 +407,46 @@ TEST_F(QtxWindowRendered, EditMenuSelectAllAndCopyReachTheFocusedViewer) {
     t.start();
     while (QApplication::clipboard()->text().isEmpty() && t.elapsed() < 5000) pumpEvents(50);
     EXPECT_EQ(QApplication::clipboard()->text().trimmed(), "Cil de Nerbone au coraje hardi");
+}
+
+TEST_F(QtxWindowRendered, SelectAllAndCopyWhileALongPageIsLaidOutNeverCopyAPart) {
+    // The top of a long page shows while the rest is laid out; a copy asked
+    // then gets nothing, and one asked afterwards the whole page.
+    QtxWindow* w = QtxWindow::instance();
+    w->Show();
+    std::string body;
+    for (int i = 0; i < 30000; ++i)
+        body += "<p class=\"p1\"><linenum>" + std::to_string(i) + "</linenum>\tE li quens <propername>Guillelmes</propername> <br>\n</p>\n";
+    body += "<p class=\"p1\">Aymeri de Nerbone</p>\n";
+    pumpEvents(500);
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 3000));
+    w->currentViewer()->setFocus();
+    bool arrived = false, loaded = false;
+    QMetaObject::Connection c1 = QObject::connect(w->currentViewer()->webView()->page(), &QWebEnginePage::loadFinished,
+                                                  [&](bool) { arrived = true; });
+    QMetaObject::Connection c2 = QObject::connect(w->currentViewer(), &ResultViewer::pageLoaded, [&](bool) { loaded = true; });
+    QApplication::clipboard()->clear();
+    w->SetText(body);
+    QElapsedTimer t;
+    t.start();
+    while (!arrived && t.elapsed() < 60000) pumpEvents(5);
+    pumpEvents(150);
+    routeMenuCommand(w, "EditSelectall");  // may not reach the viewer now
+    routeMenuCommand(w, "EditCopy");
+    while (!loaded && t.elapsed() < 60000) pumpEvents(20);
+    pumpEvents(500);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    const QString during = QApplication::clipboard()->text();
+    EXPECT_TRUE(during.isEmpty() || during.trimmed().endsWith("Aymeri de Nerbone")) << during.size();
+    // Afterwards the focus is back in the viewer and the whole page is copied.
+    ASSERT_TRUE(routeMenuCommand(w, "EditSelectall"));
+    ASSERT_TRUE(routeMenuCommand(w, "EditCopy"));
+    while (!QApplication::clipboard()->text().contains("Nerbone") && t.elapsed() < 60000) pumpEvents(50);
+    const QString after = QApplication::clipboard()->text();
+    EXPECT_TRUE(after.startsWith("0\tE li quens Guillelmes") || after.startsWith("0 E li quens Guillelmes"))
+        << after.left(40).toStdString();
+    EXPECT_TRUE(after.trimmed().endsWith("Aymeri de Nerbone"));
 }
