@@ -29,7 +29,10 @@ pcre2_code* compilePattern(std::string_view pattern, bool caseSensitive, std::st
         return nullptr;
     }
     pcre2_set_newline(cc, PCRE2_NEWLINE_LF);
-    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE;
+    // \C matches one byte and can stop inside a character; the further
+    // searches that start at a match's end skip the UTF-8 check, so a
+    // pattern may not use it.
+    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_NEVER_BACKSLASH_C;
     if (!caseSensitive) options |= PCRE2_CASELESS;
     int err = 0;
     PCRE2_SIZE errOffset = 0;

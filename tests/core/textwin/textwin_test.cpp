@@ -407,7 +407,8 @@ TEST_F(SearchPages, CorpusTextNeverBecomesMarkup) {
 }
 
 TEST_F(SearchPages, PatternErrorsStopTheSearch) {
-    for (const char* p : {"(", "[a"}) {
+    // "\\C" would match half a character and split it with a mark.
+    for (const char* p : {"(", "[a", "\u00E9\\C"}) {
         rec.messages.clear();
         SearchOutcome r = search({"roi", p, ""}, {.regex = true});
         EXPECT_FALSE(r.ok);

@@ -61,6 +61,7 @@ TEST(Regex, BadPatternRaisesPcreMessage) {
     EXPECT_FALSE(Regex::compileError("[a-").empty());
     EXPECT_EQ(Regex::compileError("a+"), "");
     EXPECT_THROW(Regex("\xFF"), RegexError);  // a pattern that is not UTF-8
+    EXPECT_THROW(Regex("a\\C"), RegexError);  // one byte: could end inside a character
 }
 
 TEST(Regex, InvalidUtf8TextNeverMatches) {
