@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/folders.h"
 #include "app/menubar.h"
+#include "app/qtservices.h"
 #include "core/util/casefold.h"
 #include "core/util/lines.h"
 #include "core/util/numbers.h"
@@ -823,6 +824,13 @@ void MainWindow::mReadPref() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The user's close request during one of the window's long runs is the
+    // run's cancel request: the run still works on the window's pages.
+    if (LongRun::active() && event->spontaneous()) {
+        LongRun::requestCancel();
+        event->ignore();
+        return;
+    }
     mWritePref();
     event->accept();
     // Closing the main window ends the run (the other windows save theirs

@@ -2,11 +2,16 @@
 // of every listed word and their quotation page in the quotation window.
 #include "result_area_fixture.h"
 
+#include "app/qtservices.h"
 #include "dialogs/waitdialog.h"
 #include "readers/qtxwindow.h"
 #include "readers/textwindow.h"
 
+#include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -123,6 +128,39 @@ TEST_F(QuotationTest, TextWindowButtonShowsTheTextWindow) {
     w->QtxWinBV->click();
     ASSERT_NE(TextWindow::instance(false), nullptr);
     EXPECT_TRUE(TextWindow::instance(false)->isVisible());
+}
+
+// The window system asks the main window to close while one of its runs
+// goes on: the request is the run's cancel, and the window stays (closing it
+// then would free the page that the run is still filling).
+TEST_F(QuotationTest, CloseRequestDuringARunCancelsItAndKeepsTheWindow) {
+    struct ClosingServices : tarsivel::RecordingServices {
+        QPointer<MainWindow> window;
+        bool sent = false;
+        bool cancelRequested() override { return LongRun::cancelPressed(); }
+        void backgroundTask() override {
+            if (sent || !window) return;
+            sent = true;
+            // As the window system delivers it, to the native window.
+            QCloseEvent ev;
+            QSpontaneKeyEvent::setSpontaneous(&ev);
+            qApp->notify(window->windowHandle(), &ev);
+            QCoreApplication::processEvents();
+        }
+    } closing;
+    tarsivel::ScopedServices scoped(closing);
+    QPointer<MainWindow> w = MainWindow::instance();
+    MainPage* p = w->page(0);
+    w->show();
+    listWords(p, 0, "reis");
+    closing.window = w;
+    p->ListAllBV->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(p->resultAreaText(), "");
+    EXPECT_EQ(closing.messages, std::vector<std::string>{"The process is canceled."});
+    EXPECT_TRUE(waitHidden());
 }
 
 } // namespace
