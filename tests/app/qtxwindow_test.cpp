@@ -354,6 +354,28 @@ TEST_F(QtxWindowRendered, AFindAskedWhileAPageIsShownWaitsForTheWholePage) {
     EXPECT_TRUE(text.contains("2999\tE li quens Guillelmes") || text.contains("2999 E li quens Guillelmes"));
 }
 
+TEST_F(QtxWindowRendered, AFindOnAPageThatNeverShowedAnythingIsAnsweredAtOnce) {
+    // A page that was never given a result page has nothing to wait for: the
+    // find is answered (not found) and not kept for a later page.
+    QtxWindow* w = QtxWindow::instance();
+    w->MakeNewPage();
+    for (int page : {0, 1}) {
+        w->TB->setCurrentIndex(page);
+        resetRecorder();
+        w->SearchTF->setText("Rollant");
+        w->SearchBV->click();
+        QElapsedTimer t;
+        t.start();
+        while (recorder().messages.empty() && t.elapsed() < 10000) pumpEvents(20);
+        EXPECT_EQ(recorder().messages, std::vector<std::string>{"Rollant is not found !"}) << page;
+    }
+    // A page shown afterwards raises no message left over from those finds.
+    resetRecorder();
+    ASSERT_TRUE(setTextAndWait(w, "<p class=\"p1\">Karles</p>"));
+    pumpEvents(300);
+    EXPECT_TRUE(recorder().messages.empty());
+}
+
 TEST_F(QtxWindowRendered, APageRunsNoScriptAndLoadsNothingFromOutside) {
     QtxWindow* w = QtxWindow::instance();
     const fs::path dir = freshFolder("outside");
