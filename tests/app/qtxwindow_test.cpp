@@ -201,6 +201,21 @@ TEST_F(QtxWindowLogic, FindInPageReportsWhatTheViewerDoesNotFind) {
     EXPECT_EQ(standIn(w, 0)->finds, (QStringList{"REIS", "Rollant", ""}));
 }
 
+TEST_F(QtxWindowLogic, AfterAClickOnSearchTypingReplacesTheFindText) {
+    QtxWindow* w = QtxWindow::instance();
+    w->SetText("<p>Karles li reis</p>");
+    w->Show();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 3000));
+    w->SearchTF->setFocus();
+    QTest::keyClicks(w->SearchTF, "reis");
+    QTest::mouseClick(w->SearchBV, Qt::LeftButton);
+    EXPECT_EQ(standIn(w, 0)->finds, QStringList{"reis"});
+    // The next keys go where the focus is: the field, whose text is selected.
+    QTest::keyClicks(QApplication::focusWidget(), "Karles");
+    EXPECT_EQ(w->SearchTF->text(), "Karles");
+}
+
 TEST_F(QtxWindowLogic, PreferencesAreWrittenOnCloseAndReadOnOpen) {
     QtxWindow* w = QtxWindow::instance();
     w->setGeometry(700, 22, 560, 711 + (w->geometry().height() - w->centralWidget()->height()));
