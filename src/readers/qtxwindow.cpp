@@ -81,6 +81,9 @@ QtxWindow::QtxWindow() : ResultWindowFrame(QStringLiteral("QtxWindow"), QString(
     SearchBV = new QPushButton(QStringLiteral("Search"), area);
     SearchBV->setObjectName(QStringLiteral("SearchBV"));
     SearchBV->setAutoDefault(false);
+    // A click leaves the focus in the find field, whose text the search
+    // selects, so that typing replaces it.
+    SearchBV->setFocusPolicy(Qt::TabFocus);
     SearchBV->setGeometry(14, 66, 60, 22);
     connect(SearchBV, &QPushButton::clicked, this, [this] { SearchBV_Action(); });
 

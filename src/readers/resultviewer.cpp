@@ -296,7 +296,9 @@ private:
     QString key_;
     int id_ = 0;
     int loads_ = 0;
-    bool whole_ = false;  // the last page shown is laid out whole
+    // The last page shown is laid out whole (a viewer that has shown
+    // nothing has nothing to wait for).
+    bool whole_ = true;
     bool refocus_ = false;
     QPointer<QWidget> focusAfter_;  // where the focus went when input was held
     std::vector<std::pair<QString, std::function<void(bool)>>> waiting_;  // finds asked before

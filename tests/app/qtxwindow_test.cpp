@@ -201,6 +201,21 @@ TEST_F(QtxWindowLogic, FindInPageReportsWhatTheViewerDoesNotFind) {
     EXPECT_EQ(standIn(w, 0)->finds, (QStringList{"REIS", "Rollant", ""}));
 }
 
+TEST_F(QtxWindowLogic, AfterAClickOnSearchTypingReplacesTheFindText) {
+    QtxWindow* w = QtxWindow::instance();
+    w->SetText("<p>Karles li reis</p>");
+    w->Show();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 3000));
+    w->SearchTF->setFocus();
+    QTest::keyClicks(w->SearchTF, "reis");
+    QTest::mouseClick(w->SearchBV, Qt::LeftButton);
+    EXPECT_EQ(standIn(w, 0)->finds, QStringList{"reis"});
+    // The next keys go where the focus is: the field, whose text is selected.
+    QTest::keyClicks(QApplication::focusWidget(), "Karles");
+    EXPECT_EQ(w->SearchTF->text(), "Karles");
+}
+
 TEST_F(QtxWindowLogic, PreferencesAreWrittenOnCloseAndReadOnOpen) {
     QtxWindow* w = QtxWindow::instance();
     w->setGeometry(700, 22, 560, 711 + (w->geometry().height() - w->centralWidget()->height()));
@@ -352,6 +367,28 @@ TEST_F(QtxWindowRendered, AFindAskedWhileAPageIsShownWaitsForTheWholePage) {
     const QString text = plainText(w->currentViewer());
     EXPECT_TRUE(text.trimmed().endsWith("Aymeri de Nerbone")) << text.right(80).toStdString();
     EXPECT_TRUE(text.contains("2999\tE li quens Guillelmes") || text.contains("2999 E li quens Guillelmes"));
+}
+
+TEST_F(QtxWindowRendered, AFindOnAPageThatNeverShowedAnythingIsAnsweredAtOnce) {
+    // A page that was never given a result page has nothing to wait for: the
+    // find is answered (not found) and not kept for a later page.
+    QtxWindow* w = QtxWindow::instance();
+    w->MakeNewPage();
+    for (int page : {0, 1}) {
+        w->TB->setCurrentIndex(page);
+        resetRecorder();
+        w->SearchTF->setText("Rollant");
+        w->SearchBV->click();
+        QElapsedTimer t;
+        t.start();
+        while (recorder().messages.empty() && t.elapsed() < 10000) pumpEvents(20);
+        EXPECT_EQ(recorder().messages, std::vector<std::string>{"Rollant is not found !"}) << page;
+    }
+    // A page shown afterwards raises no message left over from those finds.
+    resetRecorder();
+    ASSERT_TRUE(setTextAndWait(w, "<p class=\"p1\">Karles</p>"));
+    pumpEvents(300);
+    EXPECT_TRUE(recorder().messages.empty());
 }
 
 TEST_F(QtxWindowRendered, APageRunsNoScriptAndLoadsNothingFromOutside) {
