@@ -148,6 +148,9 @@ void TextWindow::buildControls() {
     loadPage->place(LinePU, 207, 79, 46, 20);
     SearchBV1 = named(new QPushButton(QStringLiteral("Search"), loadPage), "SearchBV1");
     SearchBV1->setAutoDefault(false);
+    // A click leaves the focus in the find field, whose text the search
+    // selects, so that typing replaces it.
+    SearchBV1->setFocusPolicy(Qt::TabFocus);
     loadPage->place(SearchBV1, 24, 110, 70, 22);
     SearchTF = named(new QLineEdit(loadPage), "SearchTF");
     loadPage->place(SearchTF, 96, 110, 157, 22);

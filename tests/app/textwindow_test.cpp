@@ -235,6 +235,16 @@ TEST_F(TextWindowTest, SearchPagesShowMarkedLinesOfTheLoadedText) {
     EXPECT_EQ(recorder().messages.back(), "zzz is not found !");
 }
 
+TEST_F(TextWindowTest, AfterAClickOnSearchTypingReplacesTheFindText) {
+    TextWindow* w = open();
+    w->SearchTF->setFocus();
+    QTest::keyClicks(w->SearchTF, "roi");
+    QTest::mouseClick(w->SearchBV1, Qt::LeftButton);
+    // The next keys go where the focus is: the field, whose text is selected.
+    QTest::keyClicks(QApplication::focusWidget(), "dame");
+    EXPECT_EQ(w->SearchTF->text(), "dame");
+}
+
 TEST_F(TextWindowTest, PreferenceFileKeepsPlaceStyleAndSearchOptions) {
     TextWindow* w = open();
     w->setGeometry(700, 60, 600, 720);
