@@ -36,19 +36,9 @@ using namespace tarsivel;
 using tarsivel::bench::arg;
 using tarsivel::bench::KeepBody;
 using tarsivel::bench::peakMb;
+using tarsivel::bench::QuietServices;
 
 namespace {
-
-class QuietServices : public Services {
-public:
-    int messages = 0;
-    void showMessage(const std::string& text) override {
-        if (++messages <= 5) std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    bool askOkCancel(const std::string&) override { return false; }
-    bool cancelRequested() override { return false; }
-    void backgroundTask() override {}
-};
 
 }  // namespace
 
@@ -71,7 +61,7 @@ int main(int argc, char** argv) {
     }
 
     ui::Tarsivel app(argc, argv);
-    QuietServices quiet;
+    QuietServices quiet(true);
     ScopedServices scoped(quiet);
     QTemporaryDir support;
     ui::folderRefs().dictionaryFolder = dics;
@@ -84,22 +74,7 @@ int main(int argc, char** argv) {
     WordListRows rows;
     mSrcMod_GetIndex_0Manager(state, folders, big, prefix, rows, kDicModeSingle, kSearchStart);
     if (fewest && rows.rows.size() > std::size_t(words)) {
-        // The N rows whose words have the fewest lines, in list order.
-        std::vector<std::pair<std::size_t, std::size_t>> byCount;  // (lines, row)
-        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-            const std::string one = mSrcMod_GetText(state, folders, {rows.rows[i].reference});
-            const std::vector<std::string_view> pieces = splitResultPieces(one);
-            std::size_t lines = 0;
-            for (std::string_view piece : pieces)
-                if (auto b = readResultBlock(piece)) lines += blockLineNumbers(b->linesField).size();
-            byCount.push_back({lines, i});
-        }
-        std::stable_sort(byCount.begin(), byCount.end());
-        byCount.resize(std::size_t(words));
-        std::sort(byCount.begin(), byCount.end(), [](auto& a, auto& b) { return a.second < b.second; });
-        std::vector<WordListRows::Row> chosen;
-        for (const auto& [lines, i] : byCount) chosen.push_back(rows.rows[i]);
-        rows.rows = std::move(chosen);
+        bench::keepFewestLines(rows, std::size_t(words), state, folders);
     }
     if (rows.rows.size() > std::size_t(words)) rows.rows.resize(std::size_t(words));
     std::vector<std::string> refs;

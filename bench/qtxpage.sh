@@ -25,7 +25,7 @@ bench="$build/bin/bench_gui_qtxpage"
 for exe in "$harness" "$bench"; do
     [ -x "$exe" ] || { echo "$exe not found (build tarsivel-harness and bench_gui_qtxpage)" >&2; exit 2; }
 done
-corpora="$root/../shared/corpora"
+corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
 dics="$here/out/qtxpage/DictionaryFolder"
 mkdir -p "$dics"
 for text in "$corpora"/old-french/*.txt; do

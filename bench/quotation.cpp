@@ -25,6 +25,7 @@ using namespace tarsivel;
 using tarsivel::bench::arg;
 using tarsivel::bench::KeepBody;
 using tarsivel::bench::peakMb;
+using tarsivel::bench::references;
 
 namespace {
 
@@ -39,12 +40,6 @@ double ms(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-std::vector<std::string> references(const WordListRows& rows) {
-    std::vector<std::string> refs;
-    for (const auto& r : rows.rows) refs.push_back(r.reference);
-    return refs;
 }
 
 }  // namespace
@@ -73,21 +68,7 @@ int main(int argc, char** argv) {
     WordListRows rows;
     mSrcMod_GetIndex_0Manager(state, folders, big, prefix, rows, kDicModeSingle, kSearchStart);
     if (flag(argc, argv, "--fewest") && rows.rows.size() > std::size_t(words)) {
-        // The N rows whose words have the fewest lines, in list order.
-        std::vector<std::pair<std::size_t, std::size_t>> byCount;  // (lines, row)
-        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-            const std::string one = mSrcMod_GetText(state, folders, {rows.rows[i].reference});
-            std::size_t lines = 0;
-            for (std::string_view piece : splitResultPieces(one))
-                if (auto b = readResultBlock(piece)) lines += blockLineNumbers(b->linesField).size();
-            byCount.push_back({lines, i});
-        }
-        std::stable_sort(byCount.begin(), byCount.end());
-        byCount.resize(std::size_t(words));
-        std::sort(byCount.begin(), byCount.end(), [](auto& a, auto& b) { return a.second < b.second; });
-        std::vector<WordListRows::Row> chosen;
-        for (const auto& [lines, i] : byCount) chosen.push_back(rows.rows[i]);
-        rows.rows = std::move(chosen);
+        bench::keepFewestLines(rows, std::size_t(words), state, folders);
     }
     if (rows.rows.size() > std::size_t(words)) rows.rows.resize(std::size_t(words));
     std::string area;

@@ -2,6 +2,7 @@
 //
 // bench_search --dictionary-folder DIR --group-folder DIR --big NAME [--terms N]
 //              [--huge-folder DIR --huge NAME]
+#include "bench_util.h"
 #include "core/search/search.h"
 #include "core/util/casefold.h"
 #include "core/util/lines.h"
@@ -20,19 +21,11 @@
 #include <vector>
 
 using namespace tarsivel;
+using tarsivel::bench::QuietServices;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class QuietServices : public Services {
-public:
-    std::vector<std::string> messages;
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    bool askOkCancel(const std::string&) override { return false; }
-    bool cancelRequested() override { return false; }
-    void backgroundTask() override {}
-};
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

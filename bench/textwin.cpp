@@ -6,6 +6,7 @@
 // without a cache (folding every line and writing "FindQtxS") and with it;
 // a three-term AND search, an OR search and a pattern search, each with its
 // page body; the whole-text quotation body; the peak memory.
+#include "bench_util.h"
 #include "core/textwin/textwin.h"
 #include "core/util/services.h"
 
@@ -20,19 +21,11 @@
 #include <vector>
 
 using namespace tarsivel;
+using tarsivel::bench::QuietServices;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class QuietServices : public Services {
-public:
-    std::vector<std::string> messages;
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    bool askOkCancel(const std::string&) override { return false; }
-    bool cancelRequested() override { return false; }
-    void backgroundTask() override {}
-};
 
 // The median of seven runs, in ms (the fastest run in g_fastest).
 double g_fastest = 0;

@@ -23,7 +23,7 @@ bench="$build/bin/bench_textwin"
 for exe in "$harness" "$bench"; do
     [ -x "$exe" ] || { echo "$exe not found (build the targets tarsivel-harness and bench_textwin)" >&2; exit 2; }
 done
-corpora="$root/../shared/corpora"
+corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
 out="$here/out/textwin"
 dics="$out/DictionaryFolder"
 mkdir -p "$out"
