@@ -54,7 +54,10 @@ void AddDlg::Show() {
 void AddDlg::Close() {
     if (AddDlg* d = instance(false)) {
         current() = nullptr;
-        d->close();  // deleted on close
+        // Hidden and deleted directly: close() would come back through
+        // reject(), which finds no current dialog and leaves it open.
+        d->hide();
+        d->deleteLater();
     }
 }
 

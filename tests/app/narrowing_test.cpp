@@ -30,8 +30,11 @@ protected:
         p->AndBV->click();
         return AddDlg::instance(false);
     }
+    // No current dialog and no narrow-down window left on screen.
     static bool dialogGone() {
         pumpEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "AddDlg" && w->isVisible()) return false;
         return AddDlg::instance(false) == nullptr;
     }
 };
