@@ -1,6 +1,7 @@
 // The page view and the viewer of the result windows: wrapping, find,
-// selection and copy, scrolling, the looks of a page, pages that would run
-// or load something, and the top-then-whole showing of long pages.
+// selection and copy, scrolling, the looks of a page, and the top-then-whole
+// showing of long pages (a page that would run or load something: the
+// quotation window's tests).
 #include "app_test_support.h"
 
 #include "core/util/pagemodel.h"
@@ -16,17 +17,13 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTcpServer>
 #include <QTest>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 
 using namespace tarsivel;
 using namespace tarsivel::ui;
-using tarsivel::apptest::freshFolder;
 using tarsivel::apptest::pumpEvents;
 
 namespace {
@@ -229,39 +226,6 @@ TEST(PageView, TargetsTitlesAndLineNumbersArePaintedInTheirColours) {
     EXPECT_GT(pixelsNear(img, wordRect("dulce"), Qt::black), 10);
     // The title is larger and bold: its line is taller than a text line.
     EXPECT_GT(title.height(), wordRect("dulce").height());
-}
-
-TEST(PageView, APageThatWouldRunOrLoadSomethingShowsTextOnly) {
-    const std::filesystem::path dir = freshFolder("pageview-outside");
-    {
-        QImage red(40, 40, QImage::Format_RGB32);
-        red.fill(Qt::red);
-        red.save(QString::fromStdString((dir / "red.png").string()));
-    }
-    QTcpServer server;  // a page must never reach it
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const std::string outside = "http://127.0.0.1:" + std::to_string(server.serverPort());
-    const std::string body =
-        "<p class=\"p1\">visible</p>"
-        "<script>document.body.innerHTML = 'replaced';</script>"
-        "<p><img src=\"file://" + (dir / "red.png").string() + "\"><img src=\"" + outside + "/a.png\">"
-        "<iframe src=\"" + outside + "/frame.html\"></iframe>"
-        "<link rel=\"stylesheet\" href=\"" + outside + "/x.css\">"
-        "<a href=\"" + outside + "/next.html\">link</a></p>";
-    PageViewer viewer;
-    viewer.resize(600, 400);
-    viewer.show();
-    ASSERT_TRUE(showAndWait(&viewer, page(body)));
-    pumpEvents(200);
-    PageView* view = viewer.pageView();
-    EXPECT_EQ(view->page()->text, "visible\nlink");
-    // No picture was painted, and a click on the link goes nowhere.
-    const QImage img = view->viewport()->grab().toImage();
-    EXPECT_EQ(pixelsNear(img, img.rect(), Qt::red), 0);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(9).center().toPoint());
-    pumpEvents(300);
-    EXPECT_FALSE(server.hasPendingConnections());
-    EXPECT_EQ(viewer.shownPage().toStdString(), page(body));
 }
 
 TEST(PageViewer, ALongPageShowsItsTopAtOnceAndTheWholeLater) {

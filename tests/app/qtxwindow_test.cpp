@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -389,13 +390,16 @@ TEST_F(QtxWindowRendered, APageRunsNoScriptAndLoadsNothingFromOutside) {
     w->Show();
     const fs::path dir = freshFolder("outside");
     std::ofstream(dir / "x.css") << "p { display: none }";
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    red.save(QString::fromStdString((dir / "red.png").string()));
     QTcpServer server;  // a page must never reach it
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const std::string outside = "http://127.0.0.1:" + std::to_string(server.serverPort());
     const std::string body =
         "<p class=\"p1\" id=\"a\">visible</p>"
         "<script>document.title = 'script ran'; document.body.innerHTML = 'replaced';</script>"
-        "<p onclick=\"x\"><img src=\"file://" + (dir / "x.css").string() + "\">"
+        "<p onclick=\"x\"><img src=\"file://" + (dir / "red.png").string() + "\">"
         "<img src=\"" + outside + "/a.png\"><img src=\"picture.png\">"
         "<iframe src=\"" + outside + "/frame.html\"></iframe>"
         "<link rel=\"stylesheet\" href=\"file://" + (dir / "x.css").string() + "\">"
@@ -405,8 +409,17 @@ TEST_F(QtxWindowRendered, APageRunsNoScriptAndLoadsNothingFromOutside) {
     // The script's text is no text, the file's style sheet (which hides every
     // paragraph) did not apply, and the link is text.
     EXPECT_EQ(plainText(w->currentViewer()), "visible\nlink");
-    // A click on the link goes nowhere; nothing from outside was asked for.
+    // No picture is painted; a click on the link goes nowhere; nothing from
+    // outside was asked for.
     PageView* view = w->currentViewer()->pageView();
+    const QImage shown = view->viewport()->grab().toImage();
+    int reddish = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            reddish += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_EQ(reddish, 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(10).center().toPoint());
     pumpEvents(300);
     EXPECT_FALSE(server.hasPendingConnections());
