@@ -18,7 +18,11 @@
 // Whitespace is treated as HTML treats it: outside pre-formatted spans
 // (`white-space: pre`, the page's span.Apple-tab-span) every run of spaces,
 // TABs, CRs and LFs is one space, dropped at the start and end of a line;
-// inside them TABs and spaces stay. Entities: &lt; &gt; &amp; &quot; &apos;
+// inside them TABs and spaces stay (a line end there ends the line).
+// The style sheet is that of the head's <style> elements: rules `tag`,
+// `.class` and `tag.class`, with margins, font size, family, colour,
+// weight, style, underline, small caps, text-align and white-space; a
+// <style> inside the body is skipped like a <script>. Entities: &lt; &gt; &amp; &quot; &apos;
 // &nbsp; and numeric ones (decimal and hex; an invalid one reads as U+FFFD).
 #include <QString>
 
@@ -54,10 +58,16 @@ struct Line {
     std::uint32_t length = 0;  // without the LF that follows it
     float gapBefore = 0;       // vertical space in px above the line: the
                                // collapsed margins of the paragraphs that
-                               // end and begin here; 0 inside a paragraph
+                               // end and begin here; 0 inside a paragraph.
+                               // The first line's includes the body's top
+                               // margin (8 px) as it collapses in HTML; the
+                               // body's left and right margins (8 px) are
+                               // the view's.
     std::uint16_t style = 0;   // the paragraph's own style (height of an
-                               // empty line, tab stops)
+                               // empty line, tab stops); styles[0] for text
+                               // straight inside the body
     Align align = Align::Left; // text-align of the paragraph
+    bool operator==(const Line&) const = default;
 };
 
 // Style runs: runs[k].style holds from runs[k].start up to runs[k + 1].start
@@ -68,6 +78,7 @@ struct Line {
 struct Run {
     std::uint32_t start = 0;
     std::uint16_t style = 0;
+    bool operator==(const Run&) const = default;
 };
 
 struct Page {
@@ -75,8 +86,9 @@ struct Page {
     std::vector<Line> lines;       // in page order; empty for a page without text
     std::vector<Run> runs;
     std::vector<TextStyle> styles; // styles[0] is the body's; the others in order of first use
-    float gapAfter = 0;            // margin below the last line
+    float gapAfter = 0;            // margin below the last line (with the body's)
     bool complete = true;          // false: only the top of a longer page
+    bool operator==(const Page&) const = default;
 };
 
 // The whole page. Large pages are parsed in slices on up to `threads`
@@ -84,9 +96,13 @@ struct Page {
 // same page, whatever the page holds.
 Page parsePage(std::string_view html, int threads = 0);
 
+// parsePage with slices of about sliceBytes (for tests and measurements: tiny
+// slices cut a page at many awkward places).
+Page parsePageInSlices(std::string_view html, int threads, std::size_t sliceBytes);
+
 // The top of the page, quickly: the head and about `bodyBytes` of the body
-// (more when the first paragraph is longer), ending where a paragraph of
-// the whole page ends. A prefix of parsePage(html): its styles, lines and
+// (more when the line there is longer), ending where a line of the whole
+// page ends (after a <br> or at the end of a paragraph). A prefix of parsePage(html): its styles, lines and
 // runs are the first ones of the whole page's, equal member by member, so
 // a view can show it and later swap in the whole page without a jump.
 // `complete` is true when that was the whole page.
