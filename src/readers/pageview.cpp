@@ -321,18 +321,21 @@ void PageView::resetGeometry() {
     viewport()->update();
 }
 
-void PageView::scrollByPixels(qreal dy) {
-    if (!lineCount()) return;
-    std::size_t l = topLine_;
-    qreal off = topOffset_ + dy;
+PageView::Position PageView::moved(Position from, qreal dy) {
+    std::size_t l = from.line;
+    qreal off = from.offset + dy;
     while (off < 0 && l > 0) off += blockHeight(--l);
     if (off < 0) off = 0;
     const Position max = maxTop();
-    while (l + 1 < lineCount() && off >= blockHeight(l) && l < max.line) {
+    while (l + 1 < lineCount() && l < max.line && off >= blockHeight(l)) {
         off -= blockHeight(l);
         ++l;
     }
-    setTop({l, off});
+    return {l, off};
+}
+
+void PageView::scrollByPixels(qreal dy) {
+    if (lineCount()) setTop(moved({topLine_, topOffset_}, dy));
 }
 
 void PageView::scrollContentsBy(int, int) {
@@ -462,9 +465,7 @@ void PageView::ensureVisible(qsizetype start, qsizetype end) {
     }
     if (located && y + inBlock >= 0 && y + inBlock + height <= view) return;  // already in view
     // Puts the match's lines about a third down the view.
-    Position top{l, inBlock};
-    setTop(top);
-    scrollByPixels(-std::max<qreal>(0, std::min(view / 3, view - height)));
+    setTop(moved({l, inBlock}, -std::max<qreal>(0, std::min(view / 3, view - height))));
 }
 
 void PageView::selectTo(qsizetype pos, bool keepAnchor) {
