@@ -59,8 +59,11 @@ std::string pageHead(const resultpage::PageStyle& style);
 inline constexpr std::size_t kStylePrefLines = 9;
 std::vector<int32_t> prefValues(const QMainWindow* window, const StyleControls& controls);
 // Applies the values it is given, in that order, and keeps the window's
-// current value for every line missing at the end. A row index outside a
-// popup's rows is ignored (the popup keeps its row); a box is on only for 1.
+// current value for every line missing at the end. The place is applied as
+// stored, even off the screen; the size is limited to the screen's available
+// area, never below the window's minimum (fittedPrefSize). A row index
+// outside a popup's rows is ignored (the popup keeps its row); a box is on
+// only for 1.
 void applyPrefValues(QMainWindow* window, const StyleControls& controls,
                      const std::vector<int32_t>& values);
 // Writes fileName in the support folder (nothing without one); a failure is

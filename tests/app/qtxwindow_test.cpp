@@ -255,7 +255,15 @@ TEST_F(QtxWindowLogic, ShortGarbageAndOutOfRangePreferenceFiles) {
     for (const Case& c : cases) {
         writePref(c.file);
         QtxWindow* w = QtxWindow::instance();
-        if (c.topLeft.x() >= 0) EXPECT_EQ(w->geometry().topLeft(), c.topLeft) << c.file;
+        if (c.topLeft.x() >= 0) {
+            // The window stands where asking for the stored place puts it:
+            // a platform may keep a window's frame on the screen (offscreen
+            // moves a window asked for 0,0 by its frame margins).
+            const QPoint restored = w->geometry().topLeft();
+            w->setGeometry(QRect(c.topLeft, w->size()));
+            pumpEvents();
+            EXPECT_EQ(restored, w->geometry().topLeft()) << c.file;
+        }
         EXPECT_EQ(w->FontPU->currentText(), "Helvetica") << c.file;
         EXPECT_EQ(w->SizePU->currentText(), c.size) << c.file;
         EXPECT_EQ(w->EmphColPU->currentText(), c.colour) << c.file;
