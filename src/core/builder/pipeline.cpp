@@ -14,6 +14,7 @@
 #include "core/util/files.h"
 #include "core/util/folding.h"
 #include "core/util/lines.h"
+#include "core/util/nfc.h"
 #include "core/util/services.h"
 #include "core/util/utf8.h"
 
@@ -257,6 +258,9 @@ bool readSourceText(const fs::path& file, std::string& text, std::string& what) 
         what = "is not UTF-8 text (the first bad line is line " + std::to_string(line) + ")";
         return false;
     }
+    // Canonically equal texts are one text: "qtx", "qtxS", the keys and
+    // every file after them hold the composed form.
+    utf8::compose(text);
     return true;
 }
 

@@ -2,12 +2,14 @@
 // together.
 #include "builder_test_util.h"
 #include "support/corpora.h"
+#include "support/decomposed.h"
 
 #include "core/builder/pipeline_internal.h"
 #include "core/builder/searchkey.h"
 #include "core/util/casefold.h"
 #include "core/util/folding.h"
 #include "core/util/lines.h"
+#include "core/util/nfc.h"
 #include "core/util/numbers.h"
 #include "core/util/utf8.h"
 
@@ -172,4 +174,51 @@ TEST(Corpus, ImportThreadsDoNotChangeTheResult) {
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 8192 * 3);
     EXPECT_TRUE(results[0] == results[1]);
     EXPECT_TRUE(results[0] == results[2]);
+}
+
+// Every shared text is composed already (by ICU's own check too), so the
+// builder reads it as it stands and its dictionaries stay byte for byte.
+TEST(Corpus, EveryTextIsComposed) {
+    TARSIVEL_SKIP_WITHOUT_CORPORA();
+    UErrorCode error = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(error);
+    ASSERT_TRUE(U_SUCCESS(error));
+    std::size_t texts = 0;
+    for (const auto& e : fs::recursive_directory_iterator(corporaDir())) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".txt" || name.find("shift_jis") != std::string::npos) continue;
+        const std::string text = readFile(e.path());
+        ASSERT_TRUE(utf8::isValid(text)) << e.path();
+        EXPECT_TRUE(utf8::isComposed(text)) << e.path();
+        EXPECT_EQ(utf8::composed(text), text) << e.path();
+        EXPECT_TRUE(nfc->isNormalized(icu::UnicodeString::fromUTF8(text), error)) << e.path();
+        ++texts;
+    }
+    EXPECT_GE(texts, 38u);
+}
+
+// A Greek text stored decomposed gives the dictionary of the composed text,
+// file by file.
+TEST(Corpus, DecomposedGreekGivesTheSameDictionary) {
+    TARSIVEL_SKIP_WITHOUT_CORPORA();
+    const std::string text = readFile(corporaDir() / "greek" / "hesiod-theogony.txt");
+    const std::string nfd = decomposed(text);
+    ASSERT_NE(nfd, text);
+    TempDir dir;
+    writeFile(dir / "nfd.txt", nfd);
+    RecordingServices services;
+    ScopedServices scope(services);
+    std::map<std::string, std::string> built[2];
+    const fs::path sources[2] = {corporaDir() / "greek" / "hesiod-theogony.txt", dir / "nfd.txt"};
+    for (int i = 0; i < 2; ++i) {
+        RecordingBuildObserver log;
+        const fs::path dics = dir / ("d" + std::to_string(i));
+        fs::create_directories(dics);
+        ASSERT_EQ(mDDMod_MakeDicFromText(sources[i], dics, "Theogonia", log, {}, 0, true, false),
+                  BuildOutcome::Built);
+        built[i] = snapshot(dics);
+    }
+    ASSERT_EQ(built[0].size(), built[1].size());
+    for (const auto& [file, content] : built[0]) EXPECT_TRUE(built[1][file] == content) << file;
+    EXPECT_TRUE(services.messages.empty());
 }
