@@ -198,27 +198,34 @@ TEST(Corpus, EveryTextIsComposed) {
 }
 
 // A Greek text stored decomposed gives the dictionary of the composed text,
-// file by file.
+// file by file: the whole text decomposed, and only its end (in a later
+// stretch of the composition check) after a longer composed one.
 TEST(Corpus, DecomposedGreekGivesTheSameDictionary) {
     TARSIVEL_SKIP_WITHOUT_CORPORA();
-    const std::string text = readFile(corporaDir() / "greek" / "hesiod-theogony.txt");
-    const std::string nfd = decomposed(text);
-    ASSERT_NE(nfd, text);
-    TempDir dir;
-    writeFile(dir / "nfd.txt", nfd);
+    const std::string theogony = readFile(corporaDir() / "greek" / "hesiod-theogony.txt");
+    const std::string iliad = readFile(corporaDir() / "greek" / "homer-iliad.txt");
+    ASSERT_NE(decomposed(theogony), theogony);
+    ASSERT_GT(iliad.size(), std::size_t(1) << 20);
+    const std::pair<std::string, std::string> texts[] = {
+        {theogony, decomposed(theogony)},
+        {iliad + theogony, iliad + decomposed(theogony)},
+    };
     RecordingServices services;
     ScopedServices scope(services);
-    std::map<std::string, std::string> built[2];
-    const fs::path sources[2] = {corporaDir() / "greek" / "hesiod-theogony.txt", dir / "nfd.txt"};
-    for (int i = 0; i < 2; ++i) {
-        RecordingBuildObserver log;
-        const fs::path dics = dir / ("d" + std::to_string(i));
-        fs::create_directories(dics);
-        ASSERT_EQ(mDDMod_MakeDicFromText(sources[i], dics, "Theogonia", log, {}, 0, true, false),
-                  BuildOutcome::Built);
-        built[i] = snapshot(dics);
+    for (const auto& [composedText, decomposedText] : texts) {
+        TempDir dir;
+        std::map<std::string, std::string> built[2];
+        for (int i = 0; i < 2; ++i) {
+            writeFile(dir / "source.txt", i == 0 ? composedText : decomposedText);
+            RecordingBuildObserver log;
+            const fs::path dics = dir / ("d" + std::to_string(i));
+            fs::create_directories(dics);
+            ASSERT_EQ(mDDMod_MakeDicFromText(dir / "source.txt", dics, "Theogonia", log, {}, 0, true, false),
+                      BuildOutcome::Built);
+            built[i] = snapshot(dics);
+        }
+        ASSERT_EQ(built[0].size(), built[1].size());
+        for (const auto& [file, content] : built[0]) EXPECT_TRUE(built[1][file] == content) << file;
     }
-    ASSERT_EQ(built[0].size(), built[1].size());
-    for (const auto& [file, content] : built[0]) EXPECT_TRUE(built[1][file] == content) << file;
     EXPECT_TRUE(services.messages.empty());
 }
