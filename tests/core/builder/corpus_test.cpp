@@ -138,6 +138,16 @@ void checkDictionary(const fs::path& source, const std::string& name) {
     }
 }
 
+// Builds source (line numbers on) as the dictionary name into the new folder
+// dics and returns the folder's tree.
+std::map<std::string, std::string> buildSnapshot(const fs::path& source, const fs::path& dics,
+                                                 const std::string& name) {
+    RecordingBuildObserver log;
+    fs::create_directories(dics);
+    EXPECT_EQ(mDDMod_MakeDicFromText(source, dics, name, log, {}, 0, true, false), BuildOutcome::Built);
+    return snapshot(dics);
+}
+
 } // namespace
 
 TEST(Corpus, RealTextsKeepTheirInvariants) {
@@ -163,12 +173,7 @@ TEST(Corpus, ImportThreadsDoNotChangeTheResult) {
     const std::size_t threads[3] = {1, 2, 3};  // one batch of one run; two batches of runs
     for (int i = 0; i < 3; ++i) {
         builder::setImportThreads(threads[i]);
-        RecordingBuildObserver log;
-        const fs::path dics = dir / ("d" + std::to_string(i));
-        fs::create_directories(dics);
-        EXPECT_EQ(mDDMod_MakeDicFromText(dir / "t.txt", dics, "T", log, {}, 0, true, false),
-                  BuildOutcome::Built);
-        results[i] = snapshot(dics);
+        results[i] = buildSnapshot(dir / "t.txt", dir / ("d" + std::to_string(i)), "T");
     }
     builder::setImportThreads(0);
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 8192 * 3);
@@ -217,12 +222,7 @@ TEST(Corpus, DecomposedGreekGivesTheSameDictionary) {
         std::map<std::string, std::string> built[2];
         for (int i = 0; i < 2; ++i) {
             writeFile(dir / "source.txt", i == 0 ? composedText : decomposedText);
-            RecordingBuildObserver log;
-            const fs::path dics = dir / ("d" + std::to_string(i));
-            fs::create_directories(dics);
-            ASSERT_EQ(mDDMod_MakeDicFromText(dir / "source.txt", dics, "Theogonia", log, {}, 0, true, false),
-                      BuildOutcome::Built);
-            built[i] = snapshot(dics);
+            built[i] = buildSnapshot(dir / "source.txt", dir / ("d" + std::to_string(i)), "Theogonia");
         }
         ASSERT_EQ(built[0].size(), built[1].size());
         for (const auto& [file, content] : built[0]) EXPECT_TRUE(built[1][file] == content) << file;
