@@ -3,6 +3,7 @@
 #include "app/folders.h"
 #include "app/windowsize.h"
 #include "core/search/search.h"
+#include "core/util/nfc.h"
 #include "core/util/prefs.h"
 #include "core/util/services.h"
 #include "readers/resultviewer.h"
@@ -142,7 +143,9 @@ void findInPage(ResultViewer* viewer, QLineEdit* field) {
     const QString text = field->text();
     field->selectAll();
     if (!viewer) return;
-    viewer->findText(text, [text](bool found) {
+    // The page holds composed text; the message keeps the text as typed.
+    const QString find = QString::fromStdString(tarsivel::utf8::composed(utf8(text)));
+    viewer->findText(find, [text](bool found) {
         if (!found) services().showMessage(utf8(text) + " is not found !");
     });
 }

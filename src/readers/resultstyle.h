@@ -75,9 +75,10 @@ void writeWindowPref(const std::string& fileName, const std::vector<int32_t>& va
 bool readWindowPref(const std::string& fileName, std::size_t maxLines,
                     std::vector<int32_t>& values);
 
-// Find in page: looks for the field's text in the viewer's page (forward,
-// ignoring case, wrapping), selects the field's whole text, and shows
-// "<text> is not found !" when the viewer finds nothing.
+// Find in page: looks for the field's text, in composed form, in the
+// viewer's page (forward, ignoring case, wrapping), selects the field's whole
+// text, and shows "<text> is not found !" (the text as typed) when the
+// viewer finds nothing.
 void findInPage(ResultViewer* viewer, QLineEdit* field);
 
 } // namespace tarsivel::ui::pages

@@ -9,6 +9,7 @@
 #include "core/util/files.h"
 #include "readers/qtxwindow.h"
 #include "readers/resultviewer.h"
+#include "support/decomposed.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -199,6 +200,21 @@ TEST_F(QtxWindowLogic, FindInPageReportsWhatTheViewerDoesNotFind) {
     EXPECT_EQ(recorder().messages,
               (std::vector<std::string>{"Rollant is not found !", " is not found !"}));
     EXPECT_EQ(standIn(w, 0)->finds, (QStringList{"REIS", "Rollant", ""}));
+}
+
+// The page holds composed text: a find text typed decomposed is looked for
+// composed, and the message shows it as typed.
+TEST_F(QtxWindowLogic, FindInPageLooksForTheComposedText) {
+    QtxWindow* w = QtxWindow::instance();
+    w->SetText("<p>ὁ παῖς</p>");
+    w->SearchTF->setText(QString::fromStdString(tarsivel::test::decomposed("παῖ")));
+    w->SearchBV_Action();
+    EXPECT_TRUE(recorder().messages.empty());
+    const std::string typed = tarsivel::test::decomposed("ἀρετή");
+    w->SearchTF->setText(QString::fromStdString(typed));
+    w->SearchBV_Action();
+    EXPECT_EQ(recorder().messages, std::vector<std::string>{typed + " is not found !"});
+    EXPECT_EQ(standIn(w, 0)->finds, (QStringList{"παῖ", "ἀρετή"}));
 }
 
 TEST_F(QtxWindowLogic, AfterAClickOnSearchTypingReplacesTheFindText) {
