@@ -60,8 +60,21 @@ WaitDialog::~WaitDialog() {
     if (current() == this) current() = nullptr;
 }
 
+bool WaitDialog::event(QEvent* event) {
+    // The notice never keeps the keyboard. Some window systems activate
+    // every window they show, whatever its flags (the offscreen platform
+    // does, and does not give the activation back when the window goes):
+    // the window that had the keyboard gets it back at once, so it still
+    // has it, with its focused control, when the notice closes.
+    if (event->type() == QEvent::WindowActivate && keyWindow_ && keyWindow_->isVisible())
+        keyWindow_->activateWindow();
+    return QWidget::event(event);
+}
+
 void WaitDialog::Show() {
     WaitDialog* w = instance();
+    QWidget* active = QApplication::activeWindow();
+    if (active != w) w->keyWindow_ = active;
     w->show();
     w->raise();
     // Painted now: the work that follows does not return to the event loop.

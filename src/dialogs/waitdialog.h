@@ -1,6 +1,7 @@
 #pragma once
 // The wait notice shown around searches and long listings: a borderless box
 // with "Wait a moment." and the cancel hint. It starts and stops no work.
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -25,9 +26,15 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     WaitDialog();
     ~WaitDialog() override;
+
+    // The window that was active when the notice was last shown.
+    QPointer<QWidget> keyWindow_;
 };
 
 } // namespace tarsivel::ui

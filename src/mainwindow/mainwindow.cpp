@@ -8,6 +8,7 @@
 #include "app/folders.h"
 #include "app/menubar.h"
 #include "app/qtservices.h"
+#include "app/windowsize.h"
 #include "core/util/casefold.h"
 #include "core/util/lines.h"
 #include "core/util/numbers.h"
@@ -91,11 +92,6 @@ QLabel* label(QWidget* parent, const QString& text, int pixelSize, bool bold, bo
     p.setColor(QPalette::WindowText, Qt::black);
     l->setPalette(p);
     return l;
-}
-
-int menuBarHeight(const QMainWindow* w) {
-    QWidget* bar = w->menuWidget();
-    return bar ? bar->sizeHint().height() : 0;
 }
 
 
@@ -811,7 +807,9 @@ void MainWindow::mReadPref() {
     if (width < minW || width > full.width()) width = kDesignWidth;
     int height = std::clamp(v[3], minH, maxH);
     if (height < minH || height > full.height()) height = kDesignHeight;
-    setPrefGeometry(QRect(left, top, width, height));
+    // A size that passed (the full screen, not its available area) is then
+    // limited to the available area, menu bar included.
+    setPrefGeometry(QRect(QPoint(left, top), fittedPrefSize(this, QPoint(left, top), QSize(width, height))));
 
     MainPage* p = pages_.front();
     p->ModeVBIntegral->setChecked(v[4] == 1);

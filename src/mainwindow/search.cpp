@@ -120,6 +120,10 @@ bool MainWindow::SearchTF_KeyDown(MainPage* pg, QKeyEvent* event) {
 }
 
 void MainWindow::SearchTF_GotFocus(MainPage* pg, Qt::FocusReason reason) {
+    // The focus that comes back when a menu or the field's context menu
+    // closes is no new visit: the chosen command acts on the selection the
+    // field had.
+    if (reason == Qt::PopupFocusReason) return;
     pg->SearchTF->selectAll();
     // A click places the cursor after the focus arrives: select again once
     // the press has been handled.

@@ -1,7 +1,9 @@
 #include "readers/resultstyle.h"
 
 #include "app/folders.h"
+#include "app/windowsize.h"
 #include "core/search/search.h"
+#include "core/util/nfc.h"
 #include "core/util/prefs.h"
 #include "core/util/services.h"
 #include "readers/resultviewer.h"
@@ -11,7 +13,6 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMenuBar>
 #include <QPointer>
 
 namespace tarsivel::ui::pages {
@@ -19,10 +20,6 @@ namespace tarsivel::ui::pages {
 namespace {
 
 std::string utf8(const QString& s) { return s.toStdString(); }
-
-int menuBarHeight(const QMainWindow* window) {
-    return window->menuBar() ? window->menuBar()->sizeHint().height() : 0;
-}
 
 QComboBox* popup(QWidget* parent, const char* name, const QStringList& rows, int selected,
                  const QRect& place) {
@@ -101,13 +98,14 @@ std::vector<int32_t> prefValues(const QMainWindow* w, const StyleControls& c) {
 
 void applyPrefValues(QMainWindow* w, const StyleControls& c, const std::vector<int32_t>& v) {
     const auto has = [&v](std::size_t line) { return v.size() > line; };
-    // The stored place and size are applied as they are (the window's
-    // minimum size still holds).
+    // The stored place is applied as it is, even off the screen; the stored
+    // size is limited to the screen's available area (never below the
+    // window's minimum).
     QRect g = w->geometry();
     g.setHeight(g.height() - menuBarHeight(w));
-    const QRect stored(has(0) ? v[0] : g.x(), has(1) ? v[1] : g.y(), has(2) ? v[2] : g.width(),
-                       has(3) ? v[3] : g.height());
-    w->setGeometry(stored.x(), stored.y(), stored.width(), stored.height() + menuBarHeight(w));
+    const QPoint at(has(0) ? v[0] : g.x(), has(1) ? v[1] : g.y());
+    const QSize size = fittedPrefSize(w, at, QSize(has(2) ? v[2] : g.width(), has(3) ? v[3] : g.height()));
+    w->setGeometry(at.x(), at.y(), size.width(), size.height() + menuBarHeight(w));
     if (has(4)) selectRow(c.FontPU, v[4]);
     if (has(5)) selectRow(c.SizePU, v[5]);
     if (has(6)) selectRow(c.EmphColPU, v[6]);
@@ -145,7 +143,9 @@ void findInPage(ResultViewer* viewer, QLineEdit* field) {
     const QString text = field->text();
     field->selectAll();
     if (!viewer) return;
-    viewer->findText(text, [text](bool found) {
+    // The page holds composed text; the message keeps the text as typed.
+    const QString find = QString::fromStdString(tarsivel::utf8::composed(utf8(text)));
+    viewer->findText(find, [text](bool found) {
         if (!found) services().showMessage(utf8(text) + " is not found !");
     });
 }

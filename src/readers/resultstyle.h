@@ -59,8 +59,11 @@ std::string pageHead(const resultpage::PageStyle& style);
 inline constexpr std::size_t kStylePrefLines = 9;
 std::vector<int32_t> prefValues(const QMainWindow* window, const StyleControls& controls);
 // Applies the values it is given, in that order, and keeps the window's
-// current value for every line missing at the end. A row index outside a
-// popup's rows is ignored (the popup keeps its row); a box is on only for 1.
+// current value for every line missing at the end. The place is applied as
+// stored, even off the screen; the size is limited to the screen's available
+// area, never below the window's minimum (fittedPrefSize). A row index
+// outside a popup's rows is ignored (the popup keeps its row); a box is on
+// only for 1.
 void applyPrefValues(QMainWindow* window, const StyleControls& controls,
                      const std::vector<int32_t>& values);
 // Writes fileName in the support folder (nothing without one); a failure is
@@ -72,9 +75,10 @@ void writeWindowPref(const std::string& fileName, const std::vector<int32_t>& va
 bool readWindowPref(const std::string& fileName, std::size_t maxLines,
                     std::vector<int32_t>& values);
 
-// Find in page: looks for the field's text in the viewer's page (forward,
-// ignoring case, wrapping), selects the field's whole text, and shows
-// "<text> is not found !" when the viewer finds nothing.
+// Find in page: looks for the field's text, in composed form, in the
+// viewer's page (forward, ignoring case, wrapping), selects the field's whole
+// text, and shows "<text> is not found !" (the text as typed) when the
+// viewer finds nothing.
 void findInPage(ResultViewer* viewer, QLineEdit* field);
 
 } // namespace tarsivel::ui::pages

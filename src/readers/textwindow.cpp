@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/folders.h"
 #include "app/qtservices.h"
+#include "app/windowsize.h"
 #include "core/search/search.h"
 #include "core/util/casefold.h"
 #include "core/util/prefs.h"
@@ -78,6 +79,7 @@ private:
 
 const char* const kPrefFileName = "TextWindowPref";
 constexpr std::size_t kPrefLines = 13;
+constexpr int kMaxSize = 32000;
 
 const char* const kLabel1 = "Here, you can quote any line(s) of a work.\n"
                             "- To get several lines, input like this: 1-15\n"
@@ -93,6 +95,8 @@ TextWindow* TextWindow::instance(bool create) {
 // Titled "Text Widnow"; the tab panel starts 154 px down; the labels are hidden.
 TextWindow::TextWindow()
     : ResultWindowFrame(QStringLiteral("TextWindow"), QStringLiteral("Text Widnow"), 154, false) {
+    // At most 32000 x 32000 below the menu bar.
+    setMaximumSize(kMaxSize, kMaxSize + menuBarHeight(this));
     buildControls();
     // The open event: placed beside the main window (the frame), the
     // dictionary popup filled, one page, then the preference file.

@@ -606,6 +606,16 @@ TEST_F(MainWindowTest, PreferenceFilesOfEveryShapeReadSafely) {
     }
 }
 
+TEST_F(MainWindowTest, AStoredSizeAsLargeAsTheScreenFitsItsAvailableArea) {
+    // The screen's full width and height pass the reader's own checks; with
+    // the menu bar on top, that height would not fit.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    writePref("20\n30\n" + std::to_string(screen->geometry().width()) + "\n" +
+              std::to_string(screen->geometry().height()) + "\n");
+    MainWindow* w = MainWindow::instance();
+    EXPECT_EQ(w->size(), screen->availableGeometry().size());
+}
+
 TEST_F(MainWindowTest, NoPreferenceFileKeepsTheLayout) {
     ASSERT_FALSE(fs::exists(prefFile()));
     MainWindow* w = MainWindow::instance();

@@ -9,9 +9,12 @@
 #include "dialogs/makedicdlg.h"
 #include "mainwindow/mainwindow.h"
 #include "readers/qtxwindow.h"
+#include "readers/resultviewer.h"
 #include "readers/textwindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -22,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace tarsivel::ui;
@@ -127,6 +132,18 @@ bool activate(QWidget* w) {
     w->activateWindow();
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowActive(w, 2000);
+}
+
+// Chooses an item of the window's Edit menu as the user does: the menu opens,
+// Return chooses the item, and the menu closes (giving the focus back to the
+// field) before the command runs.
+void chooseFromEditMenu(QMainWindow* w, const char* item) {
+    QMenu* edit = menuItem(w, "EditMenu")->menu();
+    edit->popup(w->mapToGlobal(QPoint(20, 20)));
+    pumpEvents();
+    edit->setActiveAction(menuItem(w, item));
+    QTest::keyClick(edit, Qt::Key_Return);
+    pumpEvents();
 }
 
 } // namespace
@@ -280,4 +297,48 @@ TEST_F(MenuBarTest, EditItemsActOnTheFocusedField) {
     field->setSelection(1, 1);
     menuItem(&w, "EditClear")->trigger();
     EXPECT_EQ(field->text(), "ac");
+}
+
+TEST_F(MenuBarTest, EditMenuActsOnTheSelectionOfAFindField) {
+    // The page's search field selects all when the user enters it; the focus
+    // that comes back from the menu is no such entry.
+    setViewerFactory([](QWidget* parent) { return new StandInViewer(parent); });
+    using Open = std::function<std::pair<QMainWindow*, QLineEdit*>()>;
+    const std::pair<const char*, Open> fields[] = {
+        {"main window", [] {
+             MainWindow* w = MainWindow::instance();
+             return std::pair<QMainWindow*, QLineEdit*>(w, w->page(0)->SearchTF);
+         }},
+        {"quotation window", [] {
+             QtxWindow* w = QtxWindow::instance();
+             return std::pair<QMainWindow*, QLineEdit*>(w, w->SearchTF);
+         }},
+        {"text window", [] {
+             TextWindow* w = TextWindow::instance();
+             return std::pair<QMainWindow*, QLineEdit*>(w, w->SearchTF);
+         }},
+    };
+    for (const auto& [name, open] : fields) {
+        SCOPED_TRACE(name);
+        const auto [w, field] = open();
+        ASSERT_TRUE(activate(w));
+        field->setFocus();
+        QTest::keyClicks(field, "roi");
+        QTest::keyClick(field, Qt::Key_End);
+        chooseFromEditMenu(w, "EditClear");  // nothing selected: nothing cleared
+        EXPECT_EQ(field->text(), "roi");
+
+        field->clear();
+        QTest::keyClicks(field, "abc");
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+        chooseFromEditMenu(w, "EditCopy");
+        EXPECT_EQ(QApplication::clipboard()->text(), "c");
+        EXPECT_EQ(field->selectedText(), "c");
+        QTest::keyClick(field, Qt::Key_End);
+        chooseFromEditMenu(w, "EditPaste");
+        EXPECT_EQ(field->text(), "abcc");
+        closeAllWindows();
+    }
+    setViewerFactory(nullptr);
 }

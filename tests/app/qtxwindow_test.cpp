@@ -10,6 +10,7 @@
 #include "readers/qtxwindow.h"
 #include "readers/pageview.h"
 #include "readers/resultviewer.h"
+#include "support/decomposed.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -200,6 +201,21 @@ TEST_F(QtxWindowLogic, FindInPageReportsWhatTheViewerDoesNotFind) {
     EXPECT_EQ(standIn(w, 0)->finds, (QStringList{"REIS", "Rollant", ""}));
 }
 
+// The page holds composed text: a find text typed decomposed is looked for
+// composed, and the message shows it as typed.
+TEST_F(QtxWindowLogic, FindInPageLooksForTheComposedText) {
+    QtxWindow* w = QtxWindow::instance();
+    w->SetText("<p>ὁ παῖς</p>");
+    w->SearchTF->setText(QString::fromStdString(tarsivel::test::decomposed("παῖ")));
+    w->SearchBV_Action();
+    EXPECT_TRUE(recorder().messages.empty());
+    const std::string typed = tarsivel::test::decomposed("ἀρετή");
+    w->SearchTF->setText(QString::fromStdString(typed));
+    w->SearchBV_Action();
+    EXPECT_EQ(recorder().messages, std::vector<std::string>{typed + " is not found !"});
+    EXPECT_EQ(standIn(w, 0)->finds, (QStringList{"παῖ", "ἀρετή"}));
+}
+
 TEST_F(QtxWindowLogic, AfterAClickOnSearchTypingReplacesTheFindText) {
     QtxWindow* w = QtxWindow::instance();
     w->SetText("<p>Karles li reis</p>");
@@ -254,7 +270,15 @@ TEST_F(QtxWindowLogic, ShortGarbageAndOutOfRangePreferenceFiles) {
     for (const Case& c : cases) {
         writePref(c.file);
         QtxWindow* w = QtxWindow::instance();
-        if (c.topLeft.x() >= 0) EXPECT_EQ(w->geometry().topLeft(), c.topLeft) << c.file;
+        if (c.topLeft.x() >= 0) {
+            // The window stands where asking for the stored place puts it:
+            // a platform may keep a window's frame on the screen (offscreen
+            // moves a window asked for 0,0 by its frame margins).
+            const QPoint restored = w->geometry().topLeft();
+            w->setGeometry(QRect(c.topLeft, w->size()));
+            pumpEvents();
+            EXPECT_EQ(restored, w->geometry().topLeft()) << c.file;
+        }
         EXPECT_EQ(w->FontPU->currentText(), "Helvetica") << c.file;
         EXPECT_EQ(w->SizePU->currentText(), c.size) << c.file;
         EXPECT_EQ(w->EmphColPU->currentText(), c.colour) << c.file;

@@ -4,19 +4,25 @@
 
 #include "app/folders.h"
 #include "app/menubar.h"
+#include "app/windowsize.h"
 #include "mainwindow/mainwindow.h"
 #include "readers/qtxwindow.h"
 #include "readers/resultviewer.h"
 #include "readers/textwindow.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <type_traits>
 
 using namespace tarsivel::ui;
 using tarsivel::apptest::closeAllWindows;
@@ -38,11 +44,13 @@ protected:
 
 struct QtxKind {
     using Window = QtxWindow;
+    static constexpr const char* prefFile = "QtxWindowPref";
     static constexpr const char* title = "";
     static constexpr bool infoVisible = true;
 };
 struct TextKind {
     using Window = TextWindow;
+    static constexpr const char* prefFile = "TextWindowPref";
     static constexpr const char* title = "Text Widnow";
     static constexpr bool infoVisible = false;
 };
@@ -152,4 +160,28 @@ TYPED_TEST(ResultWindowTest, OpensFivePixelsRightOfTheMainWindowLevelWithItsTop)
     const QRect m = main->geometry();
     EXPECT_EQ(w->geometry().left(), m.left() + m.width() + 5);
     EXPECT_EQ(w->geometry().top(), m.top());
+}
+
+TYPED_TEST(ResultWindowTest, AStoredSizeLargerThanTheScreenIsLimitedToItsAvailableArea) {
+    using W = typename TypeParam::Window;
+    setViewerFactory([](QWidget* parent) { return new StandInViewer(parent); });
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // Left past the screen's right edge (kept as stored), 5000 x 5000.
+    const int left = available.right() + 200;
+    std::ofstream(folderRefs().supportFolder / TypeParam::prefFile, std::ios::binary)
+        << left << "\n40\n5000\n5000\n0\n3\n8\n1\n-1\n";
+    W* w = W::instance();
+    pumpEvents();
+    EXPECT_EQ(w->geometry().left(), left);
+    EXPECT_EQ(w->size(), available.size());
+    // Reopened over what the window wrote: the same size.
+    w->close();
+    pumpEvents();
+    w = W::instance();
+    EXPECT_EQ(w->size(), available.size());
+    // The text window is at most 32000 x 32000 below the menu bar.
+    if constexpr (std::is_same_v<W, TextWindow>) {
+        EXPECT_EQ(w->maximumSize(), QSize(32000, 32000 + menuBarHeight(w)));
+    }
+    setViewerFactory(nullptr);
 }

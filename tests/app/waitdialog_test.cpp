@@ -1,9 +1,12 @@
-// The wait notice: one instance while it lives, its texts, hide and close.
+// The wait notice: one instance while it lives, its texts, hide and close,
+// and the keyboard it leaves with the window that had it.
 #include "app_test_support.h"
 
 #include "dialogs/waitdialog.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -46,4 +49,31 @@ TEST(WaitDialog, ShowTwiceIsOneNoticeHideKeepsItCloseEndsIt) {
     EXPECT_EQ(WaitDialog::instance(false)->Label1->text(), "Wait a moment.");
     WaitDialog::Close();
     tarsivel::apptest::pumpEvents();
+}
+
+// The offscreen platform activates every window it shows, the notice too:
+// the window that had the keyboard must have it back, its control focused,
+// while the notice is up and once it is hidden or closed.
+TEST(WaitDialog, TheActiveWindowKeepsTheKeyboard) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    tarsivel::apptest::pumpEvents(20);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    const struct {
+        const char* step;
+        void (*act)();
+    } steps[] = {{"shown", WaitDialog::Show}, {"hidden", WaitDialog::Hide},
+                 {"shown again", WaitDialog::Show}, {"closed", WaitDialog::Close}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        tarsivel::apptest::pumpEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
 }

@@ -14,6 +14,7 @@
 #include "core/util/files.h"
 #include "core/util/folding.h"
 #include "core/util/lines.h"
+#include "core/util/nfc.h"
 #include "core/util/services.h"
 #include "core/util/utf8.h"
 
@@ -212,6 +213,28 @@ std::size_t decimalWidth(uint64_t n) {
     return w;
 }
 
+// Brings a source text to composed form (core/util/nfc.h). Nothing composes
+// across a line end, so the text is checked in stretches of about 1 MiB that
+// end after an LF, on a few threads; only a text that needs it is rewritten.
+void composeSourceText(std::string& text) {
+    constexpr std::size_t kStretch = std::size_t(1) << 20;
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t p = kStretch; p < text.size();) {
+        const std::size_t lf = text.find('\n', p);
+        if (lf == std::string::npos || lf + 1 == text.size()) break;
+        cuts.push_back(lf + 1);
+        p = lf + 1 + kStretch;
+    }
+    cuts.push_back(text.size());
+    std::atomic<bool> needed{false};
+    builder::parallelChunks(cuts.size() - 1, 1, [&](std::size_t b, std::size_t e, bool) {
+        for (std::size_t k = b; k < e && !needed.load(std::memory_order_relaxed); ++k)
+            if (!utf8::isComposed(std::string_view(text).substr(cuts[k], cuts[k + 1] - cuts[k])))
+                needed = true;
+    });
+    if (needed) utf8::compose(text);
+}
+
 } // namespace
 
 namespace builder {
@@ -257,6 +280,9 @@ bool readSourceText(const fs::path& file, std::string& text, std::string& what) 
         what = "is not UTF-8 text (the first bad line is line " + std::to_string(line) + ")";
         return false;
     }
+    // Canonically equal texts are one text: "qtx", "qtxS", the keys and
+    // every file after them hold the composed form.
+    composeSourceText(text);
     return true;
 }
 

@@ -13,7 +13,8 @@ namespace tarsivel::builder {
 
 // Reads a text chosen by the user: one leading byte-order mark is dropped; a
 // missing, unreadable or non-UTF-8 file gives false and what (the rest of a
-// sentence naming the problem, e.g. "is not UTF-8 text (...)").
+// sentence naming the problem, e.g. "is not UTF-8 text (...)"); a valid text
+// is brought to composed form (core/util/nfc.h).
 bool readSourceText(const std::filesystem::path& file, std::string& text, std::string& what);
 
 uint64_t hashBytes(const char* p, std::size_t n);

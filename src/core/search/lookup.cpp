@@ -21,6 +21,7 @@
 #include "core/util/files.h"
 #include "core/util/folding.h"
 #include "core/util/lists.h"
+#include "core/util/nfc.h"
 #include "core/util/regex.h"
 #include "core/util/services.h"
 #include "core/util/utf8.h"
@@ -38,16 +39,16 @@ namespace tarsivel {
 using namespace search;
 
 std::string mSrcMod_NormalizeSearchStr(std::string_view text) {
-    return casefold::upper(mStrMod_RemoveAccents(foldWidthAndKana(text)));
+    return casefold::upper(mStrMod_RemoveAccents(foldWidthAndKana(utf8::composed(text))));
 }
 
 namespace search {
 
-// The folding of a search-type-4 pattern: the folding routines without the
-// upper-casing (which would turn "\b" into "\B"); the pattern is matched
-// ignoring case instead.
+// The folding of a search-type-4 pattern: composition and the folding
+// routines without the upper-casing (which would turn "\b" into "\B"); the
+// pattern is matched ignoring case instead.
 std::string normalizePattern(std::string_view text) {
-    return mStrMod_RemoveAccents(foldWidthAndKana(text));
+    return mStrMod_RemoveAccents(foldWidthAndKana(utf8::composed(text)));
 }
 
 // True when running the pattern over all keys joined by LF finds a match

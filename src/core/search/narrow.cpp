@@ -4,6 +4,7 @@
 #include "core/search/state.h"
 
 #include "core/util/folding.h"
+#include "core/util/nfc.h"
 #include "core/util/regex.h"
 #include "core/util/services.h"
 
@@ -15,8 +16,16 @@ namespace tarsivel {
 
 using namespace search;
 
+namespace {
+
+// The term as "qtxS" holds words: composed, accents folded (the pattern
+// ignores case).
+std::string searchForm(std::string_view term) { return mStrMod_RemoveAccents(utf8::composed(term)); }
+
+}  // namespace
+
 std::string mSrcMod_NarrowDownPattern(std::string_view term, int searchType) {
-    const std::string t = mStrMod_RemoveAccents(term);
+    const std::string t = searchForm(term);
     // The term is grouped, so that the word boundaries bind every
     // alternative of a term such as "roi|rei", not just the outer ones.
     switch (searchType) {
@@ -30,7 +39,7 @@ std::string mSrcMod_NarrowDownPattern(std::string_view term, int searchType) {
 std::string mSrcMod_NarrowDownPatternError(std::string_view term, int searchType) {
     // The term must compile on its own too: inside the group, a term such as
     // "a)(b" would close it early and pass as some other pattern.
-    std::string error = Regex::compileError(mStrMod_RemoveAccents(term));
+    std::string error = Regex::compileError(searchForm(term));
     if (error.empty()) error = Regex::compileError(mSrcMod_NarrowDownPattern(term, searchType));
     return error;
 }

@@ -145,8 +145,8 @@ public:
     void scrollToTop() override { ++scrolls; }
 };
 
-// The term normaliser: half-width letters, symbols, digits and space,
-// katakana to hiragana, accent folding, then upper-casing.
+// The term normaliser: composed form (NFC), half-width letters, symbols,
+// digits and space, katakana to hiragana, accent folding, then upper-casing.
 std::string mSrcMod_NormalizeSearchStr(std::string_view text);
 
 // The search driver behind a page's "OK": empties the word list, resolves the
@@ -219,7 +219,7 @@ std::string markupTextLine(std::string_view line);
 // Narrowing
 
 // Keeps in lineNumbers only the numbers whose line of the dictionary's "qtxS"
-// file matches term (accent-folded; type 0 "\b(?:" term ")\b", 1 "\b(?:" term
+// file matches term (composed and accent-folded; type 0 "\b(?:" term ")\b", 1 "\b(?:" term
 // ")", 3 "(?:" term ")\b", others the term alone; read as a regular
 // expression, ignoring case),
 // testing from the last to the first. Numbers outside the file do not match.

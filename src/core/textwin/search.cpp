@@ -4,6 +4,7 @@
 #include "core/util/casefold.h"
 #include "core/util/files.h"
 #include "core/util/folding.h"
+#include "core/util/nfc.h"
 #include "core/util/regex.h"
 #include "core/util/services.h"
 #include "core/util/utf8.h"
@@ -339,7 +340,7 @@ SearchOutcome runSearch(const LoadedText& text, const SearchOptions& o) {
     std::vector<std::string> searched;
     for (const std::string& raw : o.terms) {
         if (raw.empty()) continue;
-        const std::string t = utf8::isValid(raw) ? raw : utf8::sanitize(raw);
+        const std::string t = utf8::composed(utf8::isValid(raw) ? raw : utf8::sanitize(raw));
         if (pattern) {
             const std::string affix = o.word ? "\\b" : "";
             std::string p = affix + (cs ? t : mStrMod_RemoveAccents(t)) + affix;

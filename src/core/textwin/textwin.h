@@ -166,7 +166,8 @@ struct SearchOutcome {
     std::vector<int64_t> hitLines;     // 0-based indexes of the hit lines
 };
 
-// "Search": searches the lines of the current range of the prepared text.
+// "Search": searches the lines of the current range of the prepared text
+// for the terms in composed form.
 // The pattern search runs when regex or word is set. A pattern that does not
 // compile, or that fails while matching (match or depth limit), shows
 // "There is some error in your regular expression!" and gives ok = false.

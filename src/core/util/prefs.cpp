@@ -5,6 +5,8 @@
 #include "core/util/numbers.h"
 #include "core/util/services.h"
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace tarsivel::prefs {
@@ -41,6 +43,15 @@ ReadResult readIntLines(const fs::path& file, std::size_t maxLines, std::vector<
         return ReadResult::Failed;
     }
     return ReadResult::Read;
+}
+
+WindowSize fittedWindowSize(WindowSize stored, WindowSize minimum, WindowSize available) {
+    const auto fit = [](int32_t value, int32_t least, int32_t room) {
+        if (room > 0) value = std::min(value, room);
+        return std::max(value, least);
+    };
+    return {fit(stored.width, minimum.width, available.width),
+            fit(stored.height, minimum.height, available.height)};
 }
 
 } // namespace tarsivel::prefs

@@ -30,6 +30,20 @@ enum class ReadResult {
 ReadResult readIntLines(const std::filesystem::path& file, std::size_t maxLines,
                         std::vector<int32_t>& values, std::string& error);
 
+// A window's width and height in pixels.
+struct WindowSize {
+    int32_t width = 0;
+    int32_t height = 0;
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// A window size read from a preference file, made to fit the screen: each
+// extent at most that of the screen's available area (the screen less its
+// panels and docks) and never below the window's minimum, which wins on a
+// screen too small for the window. An available extent of 0 or less (no
+// screen known) sets no upper limit.
+WindowSize fittedWindowSize(WindowSize stored, WindowSize minimum, WindowSize available);
+
 // 1 for true, -1 for false; and back (true only for 1).
 inline int32_t boolToSign(bool b) { return b ? 1 : -1; }
 inline bool signToBool(int32_t v) { return v == 1; }

@@ -2,12 +2,14 @@
 // together.
 #include "builder_test_util.h"
 #include "support/corpora.h"
+#include "support/decomposed.h"
 
 #include "core/builder/pipeline_internal.h"
 #include "core/builder/searchkey.h"
 #include "core/util/casefold.h"
 #include "core/util/folding.h"
 #include "core/util/lines.h"
+#include "core/util/nfc.h"
 #include "core/util/numbers.h"
 #include "core/util/utf8.h"
 
@@ -136,6 +138,16 @@ void checkDictionary(const fs::path& source, const std::string& name) {
     }
 }
 
+// Builds source (line numbers on) as the dictionary name into the new folder
+// dics and returns the folder's tree.
+std::map<std::string, std::string> buildSnapshot(const fs::path& source, const fs::path& dics,
+                                                 const std::string& name) {
+    RecordingBuildObserver log;
+    fs::create_directories(dics);
+    EXPECT_EQ(mDDMod_MakeDicFromText(source, dics, name, log, {}, 0, true, false), BuildOutcome::Built);
+    return snapshot(dics);
+}
+
 } // namespace
 
 TEST(Corpus, RealTextsKeepTheirInvariants) {
@@ -161,15 +173,59 @@ TEST(Corpus, ImportThreadsDoNotChangeTheResult) {
     const std::size_t threads[3] = {1, 2, 3};  // one batch of one run; two batches of runs
     for (int i = 0; i < 3; ++i) {
         builder::setImportThreads(threads[i]);
-        RecordingBuildObserver log;
-        const fs::path dics = dir / ("d" + std::to_string(i));
-        fs::create_directories(dics);
-        EXPECT_EQ(mDDMod_MakeDicFromText(dir / "t.txt", dics, "T", log, {}, 0, true, false),
-                  BuildOutcome::Built);
-        results[i] = snapshot(dics);
+        results[i] = buildSnapshot(dir / "t.txt", dir / ("d" + std::to_string(i)), "T");
     }
     builder::setImportThreads(0);
     EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 8192 * 3);
     EXPECT_TRUE(results[0] == results[1]);
     EXPECT_TRUE(results[0] == results[2]);
+}
+
+// Every shared text is composed already (by ICU's own check too), so the
+// builder reads it as it stands and its dictionaries stay byte for byte.
+TEST(Corpus, EveryTextIsComposed) {
+    TARSIVEL_SKIP_WITHOUT_CORPORA();
+    UErrorCode error = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(error);
+    ASSERT_TRUE(U_SUCCESS(error));
+    std::size_t texts = 0;
+    for (const auto& e : fs::recursive_directory_iterator(corporaDir())) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() != ".txt" || name.find("shift_jis") != std::string::npos) continue;
+        const std::string text = readFile(e.path());
+        ASSERT_TRUE(utf8::isValid(text)) << e.path();
+        EXPECT_TRUE(utf8::isComposed(text)) << e.path();
+        EXPECT_EQ(utf8::composed(text), text) << e.path();
+        EXPECT_TRUE(nfc->isNormalized(icu::UnicodeString::fromUTF8(text), error)) << e.path();
+        ++texts;
+    }
+    EXPECT_GE(texts, 38u);
+}
+
+// A Greek text stored decomposed gives the dictionary of the composed text,
+// file by file: the whole text decomposed, and only its end (in a later
+// stretch of the composition check) after a longer composed one.
+TEST(Corpus, DecomposedGreekGivesTheSameDictionary) {
+    TARSIVEL_SKIP_WITHOUT_CORPORA();
+    const std::string theogony = readFile(corporaDir() / "greek" / "hesiod-theogony.txt");
+    const std::string iliad = readFile(corporaDir() / "greek" / "homer-iliad.txt");
+    ASSERT_NE(decomposed(theogony), theogony);
+    ASSERT_GT(iliad.size(), std::size_t(1) << 20);
+    const std::pair<std::string, std::string> texts[] = {
+        {theogony, decomposed(theogony)},
+        {iliad + theogony, iliad + decomposed(theogony)},
+    };
+    RecordingServices services;
+    ScopedServices scope(services);
+    for (const auto& [composedText, decomposedText] : texts) {
+        TempDir dir;
+        std::map<std::string, std::string> built[2];
+        for (int i = 0; i < 2; ++i) {
+            writeFile(dir / "source.txt", i == 0 ? composedText : decomposedText);
+            built[i] = buildSnapshot(dir / "source.txt", dir / ("d" + std::to_string(i)), "Theogonia");
+        }
+        ASSERT_EQ(built[0].size(), built[1].size());
+        for (const auto& [file, content] : built[0]) EXPECT_TRUE(built[1][file] == content) << file;
+    }
+    EXPECT_TRUE(services.messages.empty());
 }

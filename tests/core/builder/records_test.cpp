@@ -3,6 +3,7 @@
 #include "builder_test_util.h"
 
 #include "core/builder/dicbuilder.h"
+#include "support/decomposed.h"
 
 #include <regex>
 
@@ -63,6 +64,18 @@ TEST(Records, EmptyRecordFile) {
     EXPECT_EQ(b.file("KWTB"), "-1\n");
     EXPECT_TRUE(fs::is_empty(b.dic() / "KW" / "FW"));
     EXPECT_TRUE(fs::is_empty(b.dic() / "KW" / "BW"));
+}
+
+// A record file is composed as it is read: decomposed records give the
+// dictionary of composed ones.
+TEST(Records, DecomposedRecordsAreComposedFirst) {
+    const std::string records = lines({"θεός__DLM1__θεοί__DLM1__ἀρετή__DLM1__n. m.__DLM1__ὁ θεός",
+                                       "παῖς__DLM1____DLM1____DLM1____DLM1__καὶ παῖς"});
+    RecordBuild c, d;
+    ASSERT_EQ(c.build(records), BuildOutcome::Built);
+    ASSERT_NE(decomposed(records), records);
+    ASSERT_EQ(d.build(decomposed(records)), BuildOutcome::Built);
+    EXPECT_EQ(snapshot(d.dics()), snapshot(c.dics()));
 }
 
 TEST(Records, EmptyKeysAndOrders) {

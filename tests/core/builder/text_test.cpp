@@ -4,6 +4,7 @@
 
 #include "core/builder/pipeline_internal.h"
 #include "core/util/lines.h"
+#include "support/decomposed.h"
 
 using namespace tarsivel;
 using namespace tarsivel::test;
@@ -182,6 +183,24 @@ TEST(TextPipeline, LineEndsBomAndEmptyText) {
     EXPECT_EQ(e.file("E", "qtxS"), "");
     EXPECT_EQ(e.file("E", "txt"), "");
     EXPECT_EQ(e.file("E", "FW"), "1\n");
+}
+
+// A decomposed source (after its byte-order mark) gives the dictionary of
+// the composed one, plain and as an edition.
+TEST(TextPipeline, DecomposedTextIsComposedFirst) {
+    const std::string text = "ἀρετὴν θεός\nκαὶ παῖς\n";
+    const std::string source = "\xEF\xBB\xBF" + decomposed(text);
+    ASSERT_NE(source.substr(3), text);
+    for (const bool edition : {false, true}) {
+        SCOPED_TRACE(edition);
+        TextBuild c, d;
+        ASSERT_EQ(c.build(text, "G", true, edition), BuildOutcome::Built);
+        ASSERT_EQ(d.build(source, "G", true, edition), BuildOutcome::Built);
+        EXPECT_EQ(snapshot(d.dics()), snapshot(c.dics()));
+    }
+    TextBuild d;
+    ASSERT_EQ(d.build(source, "G"), BuildOutcome::Built);
+    EXPECT_EQ(d.file("G", "qtx"), lines({"ἀρετὴν θεός ", "καὶ παῖς "}));
 }
 
 TEST(TextPipeline, EditionText) {

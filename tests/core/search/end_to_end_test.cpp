@@ -1,6 +1,7 @@
 // A real text of the corpora, built with the builder, then searched.
 #include "search_fixture.h"
 #include "support/corpora.h"
+#include "support/decomposed.h"
 
 #include "core/builder/builder.h"
 #include "core/search/search.h"
@@ -146,6 +147,35 @@ TEST_F(SearchTest, GreekIotaSubscriptFoundInEitherCase) {
     std::vector<int32_t> kept = {1, 2};
     EXPECT_TRUE(mSrcMod_NarrowDown(state, folders, "G", kept, "θεᾳ", 0));
     EXPECT_EQ(kept, std::vector<int32_t>{2});
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+// A text stored decomposed and terms typed either way meet in composed
+// form: every search type and narrowing find the words.
+TEST_F(SearchTest, DecomposedTextAndTermsMeetComposed) {
+    writeFile(root / "g.txt", test::decomposed("ἀρετὴν θεός\nκαὶ παῖς ἀρετῆς\n"));
+    NullBuildObserver log;
+    ASSERT_EQ(mDDMod_MakeDicFromText(root / "g.txt", folders.dictionaryFolder, "G", log, {}, 0, false, false),
+              BuildOutcome::Built);
+    struct Case { int type; const char* term; std::vector<std::string> headwords; };
+    const Case cases[] = {
+        {0, "θεός", {"ΘΕΌΣ"}},  {1, "ἀρετ", {"ἈΡΕΤῊΝ", "ἈΡΕΤῆΣ"}}, {2, "ρετὴ", {"ἈΡΕΤῊΝ"}},
+        {3, "αῖς", {"ΠΑῖΣ"}},   {4, "^ἀρετ.ν$", {"ἈΡΕΤῊΝ"}},        {6, "καὶ", {"ΚΑῚ"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& term : {std::string(c.term), test::decomposed(c.term)}) {
+            SCOPED_TRACE(std::to_string(c.type) + " " + term);
+            std::vector<std::string> found;
+            for (const auto& row : lookup(kAllDictionaries, 1, c.type, term).rows) found.push_back(row.headword);
+            EXPECT_EQ(found, c.headwords);
+        }
+    }
+    for (const std::string& term : {std::string("παῖς"), test::decomposed("παῖς")}) {
+        std::vector<int32_t> kept = {1, 2};
+        EXPECT_TRUE(mSrcMod_NarrowDown(state, folders, "G", kept, term, 0));
+        EXPECT_EQ(kept, std::vector<int32_t>{2});
+        EXPECT_TRUE(mSrcMod_NarrowDownPatternCompiles(term, 1));
+    }
     EXPECT_TRUE(rec.messages.empty());
 }
 

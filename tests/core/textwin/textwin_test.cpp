@@ -6,6 +6,7 @@
 #include "core/search/search_fixture.h"
 #include "core/util/regex.h"
 #include "support/corpora.h"
+#include "support/decomposed.h"
 
 #include <cstdio>
 #include <set>
@@ -264,6 +265,29 @@ TEST_F(TextWinTest, EditionTextSearchLinesAgreeWithTheBuilder) {
     EXPECT_EQ(hits({"r.i", "", ""}, {.regex = true, .caseSensitive = true}), (std::vector<int64_t>{1, 3}));
     EXPECT_EQ(revertBody(text).substr(0, 15), "<p class=\"v1\">1");
     EXPECT_EQ(revertBody(text).find("[(li)]"), std::string::npos);
+}
+
+// A dictionary made from a text stored decomposed: terms typed composed or
+// decomposed find its lines, whatever the options.
+TEST_F(TextWinTest, DecomposedTextAndTermsMeetComposed) {
+    writeFile(root / "g.txt", test::decomposed("ὁ παῖς ἀρετῆς\nθεὸς καὶ παῖς\nἄνδρα μοι\n"));
+    mDDMod_OpenThisModule();
+    NullBuildObserver log;
+    ASSERT_EQ(mDDMod_MakeDicFromText(root / "g.txt", folders.dictionaryFolder, "G", log, {}, 0, false, false),
+              BuildOutcome::Built);
+    ASSERT_TRUE(load("G"));
+    ASSERT_TRUE(mMakeTextArraySearch(text, folders));
+    const SearchOptions options[] = {{}, {.caseSensitive = true}, {.regex = true}, {.word = true}};
+    for (const std::string& term : {std::string("παῖ"), test::decomposed("παῖ")}) {
+        for (const SearchOptions& o : options) {
+            SCOPED_TRACE(term + (o.caseSensitive ? " cs" : "") + (o.regex ? " regex" : "") + (o.word ? " word" : ""));
+            // Not a whole word: found unless searched as one.
+            const std::vector<int64_t> part = o.word ? std::vector<int64_t>() : std::vector<int64_t>{1, 2};
+            EXPECT_EQ(hits({term, "", ""}, o), part);
+            EXPECT_EQ(hits({term + "ς", "ἀρετῆς", ""}, o), std::vector<int64_t>{1});
+        }
+    }
+    EXPECT_TRUE(rec.messages.empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -81,6 +81,30 @@ TEST_F(PrefsTest, AbsentAndUnreadableFilesAndAFailedWriteKeepWhatIsThere) {
     EXPECT_TRUE(rec.messages.empty());  // the caller decides what to show
 }
 
+TEST(PrefsWindowSize, StoredSizesFitTheAvailableAreaAndKeepTheMinimum) {
+    using S = prefs::WindowSize;
+    const S minimum{560, 622};
+    const S available{1600, 1170};  // a screen of 1600 x 1200 with a 30-pixel panel
+    struct Case {
+        const char* name;
+        S stored, minimum, available, expected;
+    } cases[] = {
+        {"fits: unchanged", {700, 800}, minimum, available, {700, 800}},
+        {"exactly the available area", {1600, 1170}, minimum, available, {1600, 1170}},
+        {"too big", {100000, 100000}, minimum, available, {1600, 1170}},
+        {"too wide only", {20000, 700}, minimum, available, {1600, 700}},
+        {"the full screen height is more than the available one", {800, 1200}, minimum, available,
+         {800, 1170}},
+        {"below the minimum", {300, 0}, minimum, available, {560, 622}},
+        {"negative", {-5, -2147483647 - 1}, minimum, available, {560, 622}},
+        {"largest number", {2147483647, 2147483647}, minimum, available, {1600, 1170}},
+        {"screen smaller than the minimum", {5000, 5000}, minimum, {800, 600}, {800, 622}},
+        {"no screen known: no upper limit", {5000, 300}, minimum, {0, -1}, {5000, 622}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(prefs::fittedWindowSize(c.stored, c.minimum, c.available), c.expected) << c.name;
+}
+
 TEST(ResultPage, TargetStyleAndPageComposition) {
     EXPECT_EQ(resultpage::targetStyle(true, true), "font-style: Italic; font-weight: bold; ");
     EXPECT_EQ(resultpage::targetStyle(true, false), "font-style: Italic; ");
