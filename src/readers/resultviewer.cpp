@@ -7,8 +7,15 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace tarsivel::ui {
 
@@ -26,6 +33,34 @@ QThreadPool& parsers() {
     static QThreadPool pool;
     pool.setMaxThreadCount(2);
     return pool;
+}
+
+// A copy of a page's bytes. A large page is copied in slices on several
+// threads, into memory asked for in large pages where the system has them:
+// fresh memory costs a page fault per 4 KiB, and one thread copying 100 MB
+// on a loaded machine takes several tenths of a second of the GUI thread.
+QByteArray copyOfPage(std::string_view page) {
+    constexpr std::size_t kSlice = 1u << 20;
+    if (page.size() < 2 * kSlice) return QByteArray(page.data(), qsizetype(page.size()));
+    QByteArray copy(qsizetype(page.size()), Qt::Uninitialized);
+    char* out = copy.data();
+#ifdef __linux__
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(out) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(out) + page.size()) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint only
+#endif
+    const std::size_t slices = std::min<std::size_t>(
+        page.size() / kSlice, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < slices; ++i)
+        threads.emplace_back([&, i] {
+            const std::size_t a = page.size() * i / slices, b = page.size() * (i + 1) / slices;
+            std::memcpy(out + a, page.data() + a, b - a);
+        });
+    std::memcpy(out, page.data(), page.size() / slices);
+    for (std::thread& t : threads) t.join();
+    return copy;
 }
 
 } // namespace
@@ -60,7 +95,7 @@ PageViewer::~PageViewer() {
 }
 
 void PageViewer::showPage(std::string_view page) {
-    auto bytes = std::make_shared<const QByteArray>(page.data(), qsizetype(page.size()));
+    auto bytes = std::make_shared<const QByteArray>(copyOfPage(page));
     bytes_ = bytes;
     const std::uint64_t generation = ++generation_;
     {
