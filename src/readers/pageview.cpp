@@ -5,6 +5,9 @@
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -24,6 +27,38 @@ constexpr qreal kBodyMargin = 8;       // the body's margin on every side
 constexpr int kTabSpaces = 8;          // a tab stop every 8 spaces of the line's font
 constexpr std::size_t kCacheLimit = 1500;  // laid-out lines kept
 constexpr int kAutoScrollMs = 30;
+
+// The vertical room a font takes in a line box, as a browser reckons it:
+// the ascent, descent and line gap of the font's own tables at its pixel
+// size, each rounded to whole pixels (the gap split above and below). Qt's
+// own metrics round the ascent and descent up, a pixel taller than a page
+// has always looked.
+struct BoxMetrics {
+    qreal above = 0, below = 0;
+};
+
+qint16 bigEndian16(const QByteArray& table, int at) {
+    return qint16((quint8(table[at]) << 8) | quint8(table[at + 1]));
+}
+
+BoxMetrics boxMetrics(const QRawFont& font) {
+    static QHash<QString, BoxMetrics> known;
+    const QString key = font.familyName() + QLatin1Char('\n') + font.styleName() + QLatin1Char('\n') +
+                        QString::number(font.pixelSize()) + QLatin1Char('\n') + QString::number(font.weight());
+    const auto it = known.constFind(key);
+    if (it != known.constEnd()) return *it;
+    BoxMetrics m{std::round(font.ascent()), std::round(font.descent())};
+    const QByteArray hhea = font.fontTable("hhea");
+    if (hhea.size() >= 10 && font.unitsPerEm() > 0) {
+        const qreal scale = font.pixelSize() / font.unitsPerEm();
+        const qreal ascent = std::round(bigEndian16(hhea, 4) * scale);
+        const qreal descent = std::round(-bigEndian16(hhea, 6) * scale);
+        const qreal gap = std::round(std::max<qint16>(0, bigEndian16(hhea, 8)) * scale);
+        if (ascent + descent > 0) m = {ascent + std::floor(gap / 2), descent + std::ceil(gap / 2)};
+    }
+    known.insert(key, m);
+    return m;
+}
 
 QString textOf(const pagemodel::Page& page, std::size_t line) {
     const pagemodel::Line& l = page.lines[line];
@@ -63,6 +98,7 @@ QVariant PageMimeData::retrieveData(const QString& mimeType, QMetaType type) con
 PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameShape(QFrame::NoFrame);  // a page fills its place, as a browser's does
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
@@ -226,14 +262,26 @@ PageView::Laid& PageView::laid(std::size_t line) {
     layout->setFormats(ranges);
 
     const qreal width = wrapWidth();
-    qreal y = 0;
     layout->beginLayout();
-    for (QTextLine tl = layout->createLine(); tl.isValid(); tl = layout->createLine()) {
-        tl.setLineWidth(width);
-        tl.setPosition(QPointF(0, y));
-        y += tl.height();
-    }
+    for (QTextLine tl = layout->createLine(); tl.isValid(); tl = layout->createLine()) tl.setLineWidth(width);
     layout->endLayout();
+    // Each text line as tall as a browser makes it: the paragraph's own font
+    // (its strut) and every font the line uses, aligned on the baseline.
+    const BoxMetrics strut = boxMetrics(QRawFont::fromFont(paragraph.font()));
+    qreal y = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        QTextLine tl = layout->lineAt(i);
+        qreal above = strut.above, below = strut.below;
+        if (tl.textLength() > 0) {
+            for (const QGlyphRun& run : tl.glyphRuns()) {
+                const BoxMetrics m = boxMetrics(run.rawFont());
+                above = std::max(above, m.above);
+                below = std::max(below, m.below);
+            }
+        }
+        tl.setPosition(QPointF(0, y + above - tl.ascent()));
+        y += above + below;
+    }
 
     if (cache_.size() >= kCacheLimit) trimCache();
     Laid& entry = cache_[line];
