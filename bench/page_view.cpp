@@ -1,7 +1,7 @@
 // The page view on a result page of any size (run by bench/qtxpage.sh, or by
 // hand under a display):
 //
-//   bench_page_view [--find WORD] [--screenshot FILE.png] [--quotation-window] PAGE.html
+//   bench_page_view [--find WORD] [--screenshot FILE.png] [--quotation-window] [--paste] PAGE.html
 //
 // shows PAGE.html in a viewer of 1000 x 760 px and prints, one a line:
 //   shown: from handing the page to the viewer until it has painted the
@@ -16,7 +16,8 @@
 //          1 ms timer's longest gap between two ticks).
 // --screenshot saves the window once the whole page is shown (before the
 // find); --quotation-window shows the page in the quotation window, at its
-// own size, instead of a bare viewer.
+// own size, instead of a bare viewer; --paste then asks the clipboard for
+// the HTML flavour (made only when a paste asks for it) and prints its time.
 #include "app/application.h"
 #include "app/folders.h"
 #include "readers/pageview.h"
@@ -104,16 +105,18 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     QString findWord, shot, file;
-    bool inWindow = false;
+    bool inWindow = false, paste = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == "--find" && i + 1 < args.size()) findWord = args[++i];
         else if (args[i] == "--screenshot" && i + 1 < args.size()) shot = args[++i];
         else if (args[i] == "--quotation-window") inWindow = true;
+        else if (args[i] == "--paste") paste = true;
         else file = args[i];
     }
     QFile in(file);
     if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "usage: bench_page_view [--find WORD] [--screenshot FILE.png] [--quotation-window] PAGE.html\n");
+        std::fprintf(stderr, "usage: bench_page_view [--find WORD] [--screenshot FILE.png] [--quotation-window] [--paste] "
+                             "PAGE.html\n");
         return 2;
     }
     QByteArray html = in.readAll();
@@ -188,6 +191,11 @@ int main(int argc, char** argv) {
     std::printf("copy: %.2f s %lld characters\n", copyS, (long long)characters);
     std::printf("peak: %.0f MB\n", peakMb());
     std::printf("stall: %.0f ms\n", stallMs);
+    if (paste) {
+        t.restart();
+        const QString html = QApplication::clipboard()->mimeData()->html();
+        std::printf("paste html: %.2f s %lld characters\n", t.nsecsElapsed() / 1e9, (long long)html.size());
+    }
     std::fflush(stdout);
     if (!inWindow) delete viewer;
     else window->close();
