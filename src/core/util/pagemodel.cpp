@@ -1841,21 +1841,37 @@ inline char32_t codePointAt(const char16_t* s, qsizetype n, qsizetype& i) {
 // ---------------------------------------------------------------------------
 // Clipboard HTML
 
-void appendUtf8(std::string& out, char32_t c) {
+// Where the HTML goes: Count only counts its bytes, Write writes them.
+struct Count {
+    std::size_t n = 0;
+    void put(char) { ++n; }
+    void put(std::string_view s) { n += s.size(); }
+};
+struct Write {
+    char* p;
+    void put(char c) { *p++ = c; }
+    void put(std::string_view s) {
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    }
+};
+
+template <typename Sink>
+void putUtf8(Sink& out, char32_t c) {
     if (c < 0x80) {
-        out.push_back(char(c));
+        out.put(char(c));
     } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
+        out.put(char(0xC0 | (c >> 6)));
+        out.put(char(0x80 | (c & 0x3F)));
     } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
+        out.put(char(0xE0 | (c >> 12)));
+        out.put(char(0x80 | ((c >> 6) & 0x3F)));
+        out.put(char(0x80 | (c & 0x3F)));
     } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
+        out.put(char(0xF0 | (c >> 18)));
+        out.put(char(0x80 | ((c >> 12) & 0x3F)));
+        out.put(char(0x80 | ((c >> 6) & 0x3F)));
+        out.put(char(0x80 | (c & 0x3F)));
     }
 }
 
@@ -1865,9 +1881,10 @@ std::string formatPx(double v) {
     return std::string(buf, r.ptr) + "px";
 }
 
-// The span that opens a run of style t.
-std::string spanOpen(const TextStyle& t) {
-    std::string s = "<span style=\"";
+// The declarations of a run of style t (only what differs from the
+// defaults besides family, size and colour).
+std::string spanStyle(const TextStyle& t) {
+    std::string s;
     if (!t.family.isEmpty()) {
         s += "font-family: '";
         for (char c : t.family.toStdString()) {
@@ -1879,15 +1896,46 @@ std::string spanOpen(const TextStyle& t) {
         }
         s += "'; ";
     }
-    char colour[8];
+    char colour[16];
     std::snprintf(colour, sizeof colour, "#%06x", unsigned(t.rgb & 0xFFFFFF));
-    s += "font-size: " + formatPx(t.sizePx) + "; color: " + colour + "; ";
-    s += t.bold ? "font-weight: bold; " : "font-weight: normal; ";
-    s += t.italic ? "font-style: italic; " : "font-style: normal; ";
-    s += t.underline ? "text-decoration: underline; " : "text-decoration: none; ";
-    s += t.smallCaps ? "font-variant: small-caps; " : "font-variant: normal; ";
-    s += "white-space: pre-wrap\">";
+    s += "font-size: " + formatPx(t.sizePx) + "; color: " + colour;
+    if (t.bold) s += "; font-weight: bold";
+    if (t.italic) s += "; font-style: italic";
+    if (t.underline) s += "; text-decoration: underline";
+    if (t.smallCaps) s += "; font-variant: small-caps";
     return s;
+}
+
+// The HTML of text [from, to), which lies in run r, as one span.
+template <typename Sink>
+void putRun(Sink& out, const char16_t* t, qsizetype from, qsizetype to, const std::string& style) {
+    // Spaces and TABs are kept where they would collapse.
+    bool keep = false;
+    for (qsizetype i = from; i < to && !keep; ++i)
+        keep = t[i] == u'\t' || (t[i] == u' ' && (i == from || i + 1 == to || t[i + 1] == u' '));
+    out.put("<span style=\"");
+    out.put(style);
+    if (keep) out.put("; white-space: pre-wrap");
+    out.put("\">");
+    for (qsizetype i = from; i < to;) {
+        const char16_t u = t[i];
+        if (u < 0x80) {
+            switch (u) {
+            case '&': out.put("&amp;"); break;
+            case '<': out.put("&lt;"); break;
+            case '>': out.put("&gt;"); break;
+            case '"': out.put("&quot;"); break;
+            case '\n': out.put("<br>"); break;
+            default: out.put(char(u));
+            }
+            ++i;
+            continue;
+        }
+        char32_t c = codePointAt(t, to, i);
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+        putUtf8(out, c);
+    }
+    out.put("</span>");
 }
 
 } // namespace
@@ -1969,47 +2017,50 @@ Match find(const Page& page, QStringView needle, qsizetype from) {
 }
 
 std::string selectionHtml(const Page& page, qsizetype start, qsizetype end) {
+    static constexpr std::string_view open = "<html><body>", close = "</body></html>";
     const qsizetype n = page.text.size();
     start = std::clamp<qsizetype>(start, 0, n);
     end = std::clamp<qsizetype>(end, start, n);
-    std::string out = "<html><body>";
-    out.reserve(std::size_t(end - start) * 2 + 256);
-    std::vector<std::string> opens(page.styles.size());
+    std::vector<std::string> styles;
+    for (const TextStyle& t : page.styles) styles.push_back(spanStyle(t));
     const auto* t = reinterpret_cast<const char16_t*>(page.text.utf16());
-    std::size_t r = runAt(page, start);
-    qsizetype i = start;
-    while (i < end && r < page.runs.size()) {
-        const qsizetype runEnd = r + 1 < page.runs.size() ? qsizetype(page.runs[r + 1].start) : n;
-        const qsizetype stop = std::min(runEnd, end);
-        const std::uint16_t s = page.runs[r].style;
-        if (s < opens.size()) {
-            if (opens[s].empty()) opens[s] = spanOpen(page.styles[s]);
-            out += opens[s];
-        } else {
-            out += "<span>";
+    const std::size_t firstRun = runAt(page, start);
+    const std::size_t lastRun = end > start ? runAt(page, end - 1) + 1 : firstRun;
+    const auto runStart = [&](std::size_t r) { return std::max(start, qsizetype(page.runs[r].start)); };
+    const auto runEnd = [&](std::size_t r) {
+        return std::min(end, r + 1 < page.runs.size() ? qsizetype(page.runs[r + 1].start) : n);
+    };
+    // In pieces of about 256 K characters, each measured and then written
+    // into its place on several threads.
+    std::vector<std::size_t> cuts{firstRun};
+    for (std::size_t r = firstRun; r < lastRun; ++r)
+        if (runStart(r) - runStart(cuts.back()) >= (256 << 10)) cuts.push_back(r);
+    cuts.push_back(lastRun);
+    const std::size_t pieces = cuts.size() - 1;
+    const int threads = (end - start) > (1 << 20) ? threadCount(0) : 1;
+    std::vector<std::size_t> at(pieces + 1, open.size());
+    const auto piece = [&](std::size_t k, auto& sink) {
+        for (std::size_t r = cuts[k]; r < cuts[k + 1]; ++r) {
+            const std::uint16_t s = page.runs[r].style;
+            putRun(sink, t, runStart(r), runEnd(r), s < styles.size() ? styles[s] : styles[0]);
         }
-        while (i < stop) {
-            const char16_t u = t[i];
-            if (u < 0x80) {
-                switch (u) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                case '\n': out += "<br>"; break;
-                default: out.push_back(char(u));
-                }
-                ++i;
-                continue;
-            }
-            char32_t c = codePointAt(t, stop, i);
-            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            appendUtf8(out, c);
-        }
-        out += "</span>";
-        ++r;
-    }
-    out += "</body></html>";
+    };
+    parallelFor(pieces, threads, [&](std::size_t k) {
+        Count c;
+        piece(k, c);
+        at[k + 1] = c.n;
+    });
+    for (std::size_t k = 1; k <= pieces; ++k) at[k] += at[k - 1];
+    std::string out;
+    out.reserve(at[pieces] + close.size());
+    prefault(out.data(), at[pieces] + close.size(), threads);
+    out.resize(at[pieces] + close.size());
+    std::memcpy(out.data(), open.data(), open.size());
+    std::memcpy(out.data() + at[pieces], close.data(), close.size());
+    parallelFor(pieces, threads, [&](std::size_t k) {
+        Write w{out.data() + at[k]};
+        piece(k, w);
+    });
     return out;
 }
 
