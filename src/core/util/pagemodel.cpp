@@ -23,6 +23,7 @@
 #include "core/util/pagemodel.h"
 
 #include "core/util/casefold.h"
+#include "core/util/utf8.h"
 
 #include <QStringView>
 #include <QThread>
@@ -1258,38 +1259,17 @@ private:
                 ++p;
                 continue;
             }
-            putCodePoint(decodeUtf8(p, end), e);
+            putCodePoint(decodeUtf8(p), e);
         }
     }
 
-    // One code point of UTF-8 at p (advanced); an invalid byte is U+FFFD.
-    static char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
-        const unsigned char b0 = *p;
-        const std::size_t left = std::size_t(end - p);
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            if (left >= 2 && (p[1] & 0xC0) == 0x80) {
-                const char32_t cp = (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
-                p += 2;
-                return cp;
-            }
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            if (left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && !(b0 == 0xE0 && p[1] < 0xA0) &&
-                !(b0 == 0xED && p[1] >= 0xA0)) {
-                const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-                p += 3;
-                return cp;
-            }
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            if (left >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80 &&
-                !(b0 == 0xF0 && p[1] < 0x90) && !(b0 == 0xF4 && p[1] >= 0x90)) {
-                const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-                                    (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-                p += 4;
-                return cp;
-            }
-        }
-        ++p;
-        return 0xFFFD;
+    // One code point of UTF-8 at p (advanced); an invalid byte is U+FFFD. (No
+    // sequence holds a '<', so reading on past the text's end changes nothing.)
+    char32_t decodeUtf8(const unsigned char*& p) const {
+        std::size_t i = std::size_t(p - reinterpret_cast<const unsigned char*>(h_.data()));
+        const char32_t cp = utf8::decode(h_, i);
+        p = reinterpret_cast<const unsigned char*>(h_.data()) + i;
+        return cp;
     }
 
     // A character reference at p ('&'); returns the position after what was read.
@@ -1609,26 +1589,15 @@ struct Slice {
     bool done = false;
 };
 
-// The first "<p" start at or after from, before limit; npos when none.
-std::size_t findParagraphStart(std::string_view h, std::size_t from, std::size_t limit) {
+// The first '<' at or after from, before limit, at which is(h, i) holds; npos when none.
+template <typename Is>
+std::size_t findTag(std::string_view h, std::size_t from, std::size_t limit, Is is) {
     limit = std::min(limit, h.size());
     while (from < limit) {
         const void* lt = std::memchr(h.data() + from, '<', limit - from);
         if (!lt) return std::string_view::npos;
         const std::size_t i = std::size_t(static_cast<const char*>(lt) - h.data());
-        if (pStartAt(h, i)) return i;
-        from = i + 1;
-    }
-    return std::string_view::npos;
-}
-
-std::size_t findBreak(std::string_view h, std::size_t from, std::size_t limit) {
-    limit = std::min(limit, h.size());
-    while (from < limit) {
-        const void* lt = std::memchr(h.data() + from, '<', limit - from);
-        if (!lt) return std::string_view::npos;
-        const std::size_t i = std::size_t(static_cast<const char*>(lt) - h.data());
-        if (brAt(h, i)) return i;
+        if (is(h, i)) return i;
         from = i + 1;
     }
     return std::string_view::npos;
@@ -1650,12 +1619,12 @@ std::vector<std::unique_ptr<Slice>> cutSlices(std::string_view h, std::size_t fr
     std::size_t target = from + sliceBytes;
     while (target < n) {
         auto s = std::make_unique<Slice>();
-        std::size_t at = findParagraphStart(h, target, target + std::min<std::size_t>(window, 64 * 1024));
+        const std::size_t at = findTag(h, target, target + std::min<std::size_t>(window, 64 * 1024), pStartAt);
         if (at != std::string_view::npos) {
             s->start = at;
             s->atParagraph = true;
         } else {
-            const std::size_t br = findBreak(h, target, target + window);
+            const std::size_t br = findTag(h, target, target + window, brAt);
             const std::size_t gt = br == std::string_view::npos ? br : h.find('>', br);
             if (gt == std::string_view::npos || gt + 1 >= n) {
                 target += window;
@@ -1856,25 +1825,6 @@ struct Write {
     }
 };
 
-template <typename Sink>
-void putUtf8(Sink& out, char32_t c) {
-    if (c < 0x80) {
-        out.put(char(c));
-    } else if (c < 0x800) {
-        out.put(char(0xC0 | (c >> 6)));
-        out.put(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.put(char(0xE0 | (c >> 12)));
-        out.put(char(0x80 | ((c >> 6) & 0x3F)));
-        out.put(char(0x80 | (c & 0x3F)));
-    } else {
-        out.put(char(0xF0 | (c >> 18)));
-        out.put(char(0x80 | ((c >> 12) & 0x3F)));
-        out.put(char(0x80 | ((c >> 6) & 0x3F)));
-        out.put(char(0x80 | (c & 0x3F)));
-    }
-}
-
 std::string formatPx(double v) {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -1931,9 +1881,8 @@ void putRun(Sink& out, const char16_t* t, qsizetype from, qsizetype to, const st
             ++i;
             continue;
         }
-        char32_t c = codePointAt(t, to, i);
-        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-        putUtf8(out, c);
+        char b[4];
+        out.put(std::string_view(b, utf8::encodeTo(codePointAt(t, to, i), b)));  // a lone surrogate: U+FFFD
     }
     out.put("</span>");
 }

@@ -3,10 +3,8 @@
 // text) and the text window's pages (line quotation, search, revert) give
 // back the text of their lines, and the slices on threads give the
 // one-thread result.
-#include "core/search/search_fixture.h"
-#include "support/corpora.h"
+#include "core/results/corpus_fixture.h"
 
-#include "core/builder/builder.h"
 #include "core/results/results.h"
 #include "core/textwin/textwin.h"
 #include "core/util/pagemodel.h"
@@ -77,21 +75,14 @@ std::vector<std::string> modelLines(const pagemodel::Page& p) {
     return lines;
 }
 
-class PageModelPages : public SearchTest {
+class PageModelPages : public CorpusTest {
 protected:
     void SetUp() override {
-        SearchTest::SetUp();
+        CorpusTest::SetUp();
         TARSIVEL_SKIP_WITHOUT_CORPORA();
-        mDDMod_OpenThisModule();
-        for (const auto& [name, file] : {std::pair<std::string, std::string>{"Aimeri", "old-french/ed_AimeriD.txt"},
-                                         {"Theog", "greek/hesiod-theogony.txt"},
-                                         {"Kokoro", "japanese/soseki-kokoro.txt"}}) {
-            NullBuildObserver log;
-            ASSERT_EQ(mDDMod_MakeDicFromText(test::corporaDir() / file, folders.dictionaryFolder, name, log, {}, 0,
-                                             true, false),
-                      BuildOutcome::Built);
-        }
-        ASSERT_TRUE(rec.messages.empty());
+        buildDictionaries({{"Aimeri", "old-french/ed_AimeriD.txt"},
+                           {"Theog", "greek/hesiod-theogony.txt"},
+                           {"Kokoro", "japanese/soseki-kokoro.txt"}});
     }
 
     std::string head(bool edEl) {
