@@ -1,6 +1,7 @@
 // The page model on one result page: the top, the whole parse (one thread
-// or all), a find of the page's last word, the clipboard HTML of the whole
-// page, and the peak memory of the process (the page's bytes included).
+// or all), a find of the page's last word and one through the whole text,
+// the clipboard HTML of the whole page, and the peak memory of the process
+// (the page's bytes included).
 //
 //   bench_pagemodel [--threads N] [--repeat-to MB] [--repeat-inner] [--find WORD] [--no-html] PAGE.html
 //
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
     const pagemodel::Match m = pagemodel::find(model, needle, 0);
     std::printf("find: %.3f s %s (\"%s\" at %lld)\n", since(t), m.found() ? "found" : "not found",
                 needle.toUtf8().constData(), (long long)m.start);
+    t = Clock::now();
+    const pagemodel::Match none = pagemodel::find(model, u"\u00e9\u00e9\u00e9\u00e9x", 0);
+    std::printf("find through all: %.3f s %s\n", since(t), none.found() ? "found" : "not found");
 
     if (html) {
         t = Clock::now();
