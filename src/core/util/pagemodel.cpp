@@ -880,9 +880,10 @@ public:
     std::size_t outLen() const { return outLen_; }
     std::size_t regionLen() const { return spill_ ? regionLen_ : outLen_; }
     const char16_t* spill() const { return spill_; }
-    // More room in the region (the slice after it was read again by this parser).
-    void growRegion(std::size_t room) {
-        if (!spill_) bufEnd_ = std::max(bufEnd_, room);
+    // The room of the region (more when the slice after it is read again
+    // by this parser).
+    void setRegionRoom(std::size_t room) {
+        if (!spill_) bufEnd_ = std::max(room, outLen_);
     }
     const std::vector<LocalLine>& lines() const { return lines_; }
     const std::vector<LocalRun>& runs() const { return runs_; }
@@ -1053,6 +1054,7 @@ private:
             if (it != cache_.end()) {
                 e.c = cached_[std::size_t(it->second)];
                 e.cacheId = it->second;
+                e.styleId = cachedStyle_[std::size_t(it->second)];
                 return e;
             }
         }
@@ -1060,6 +1062,7 @@ private:
         if (parent.cacheId >= 0 && cached_.size() < kMaxCached) {
             e.cacheId = std::int32_t(cached_.size());
             cached_.push_back(e.c);
+            cachedStyle_.push_back(kNoStyle);
             cache_.emplace(keyBuf_, e.cacheId);
         }
         return e;
@@ -1072,7 +1075,10 @@ private:
         return it->second;
     }
     std::uint32_t styleOf(Elem& e) {
-        if (e.styleId == kNoStyle) e.styleId = intern(e.c);
+        if (e.styleId == kNoStyle) {
+            e.styleId = intern(e.c);
+            if (e.cacheId >= 0 && std::size_t(e.cacheId) < cachedStyle_.size()) cachedStyle_[std::size_t(e.cacheId)] = e.styleId;
+        }
         return e.styleId;
     }
 
@@ -1353,6 +1359,7 @@ private:
     std::vector<std::uint32_t> remap_;  // local style id -> the page's, filled by the joiner
     std::unordered_map<std::string, std::int32_t> cache_;
     std::vector<Computed> cached_;
+    std::vector<std::uint32_t> cachedStyle_;  // their interned styles, once used
     std::string keyBuf_, nameBuf_;
 };
 
@@ -1693,7 +1700,7 @@ Page parse(std::string_view html, int threads, std::size_t sliceBytes) {
     const auto room = [&](std::size_t k) {  // of slice k's region, to the next one's
         return (k + 1 < count ? slices[k + 1]->offset : n + kSlack * (count + 1)) - slices[k]->offset;
     };
-    first->growRegion(room(0));
+    first->setRegionRoom(room(0));
     std::mutex m;
     std::condition_variable cv;
     std::atomic<std::size_t> next{1};
@@ -1767,7 +1774,7 @@ Page parse(std::string_view html, int threads, std::size_t sliceBytes) {
             cur = {std::move(s.parser), s.offset};
         } else {
             s.parser.reset();
-            cur.parser->growRegion(s.offset + room(k) - cur.offset);
+            cur.parser->setRegionRoom(s.offset + room(k) - cur.offset);
             cur.parser->run(s.end);
         }
     }
