@@ -54,7 +54,7 @@ namespace {
 constexpr bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 constexpr bool isAlpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-constexpr char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+constexpr char lowerAscii(char c) { return char(casefold::asciiLower(static_cast<unsigned char>(c))); }
 
 bool ciEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -865,7 +865,6 @@ public:
     // --- state, for the joiner
     std::size_t pos() const { return pos_; }
     bool lineOpen() const { return lineOpen_; }
-    bool inBody() const { return inBody_; }
 
     // Whether this slice parser started in the state prev ended in.
     bool continues(const Parser& prev, bool atParagraph) const {
@@ -890,7 +889,6 @@ public:
     const std::vector<StyleKey>& styles() const { return styles_; }
     Margin firstPending() const { return firstPending_; }
     Margin pending() const { return pending_; }
-    std::vector<std::uint32_t>& remap() { return remap_; }
     // Room for the lines and runs of about bytes of page.
     void reserveTables(std::size_t bytes) {
         lines_.reserve(bytes / 16 + 16);
@@ -1356,7 +1354,6 @@ private:
     // styles
     std::vector<StyleKey> styles_;
     std::unordered_map<StyleKey, std::uint32_t, StyleKeyHash> styleIds_;
-    std::vector<std::uint32_t> remap_;  // local style id -> the page's, filled by the joiner
     std::unordered_map<std::string, std::int32_t> cache_;
     std::vector<Computed> cached_;
     std::vector<std::uint32_t> cachedStyle_;  // their interned styles, once used
