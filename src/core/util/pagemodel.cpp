@@ -23,8 +23,11 @@
 #include "core/util/pagemodel.h"
 
 #include "core/util/casefold.h"
+#include "core/util/utf8.h"
 
 #include <QStringView>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -37,8 +40,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
+
+#include <sys/mman.h>
 
 namespace tarsivel::pagemodel {
 
@@ -50,7 +54,7 @@ namespace {
 constexpr bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 constexpr bool isAlpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-constexpr char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+constexpr char lowerAscii(char c) { return char(casefold::asciiLower(static_cast<unsigned char>(c))); }
 
 bool ciEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -742,15 +746,16 @@ struct LocalRun {
 
 class Parser {
 public:
-    // The parser of a page from its start (head first).
-    Parser(Shared& shared, std::size_t capacity) : sh_(shared), h_(shared.html) { reserve(capacity); }
+    // The parser of a page from its start (head first). Its text goes to
+    // region, which has room for room UTF-16 units (see ensure()).
+    Parser(Shared& shared, char16_t* region, std::size_t room)
+        : sh_(shared), h_(shared.html), buf_(region), bufEnd_(room) {}
 
     // A parser of a slice of the body that starts at pos in the state of a
     // line start: inside the paragraph whose start tag is at paraTag (npos:
     // no paragraph open).
-    Parser(Shared& shared, std::size_t pos, std::size_t paraTag, std::size_t capacity)
-        : sh_(shared), h_(shared.html) {
-        reserve(capacity);
+    Parser(Shared& shared, std::size_t pos, std::size_t paraTag, char16_t* region, std::size_t room)
+        : sh_(shared), h_(shared.html), buf_(region), bufEnd_(room) {
         pos_ = start_ = pos;
         enterBodyState();
         if (paraTag != std::string_view::npos) {
@@ -762,7 +767,7 @@ public:
         assumedPara_ = para_.c;
     }
 
-    ~Parser() { std::free(out_); }
+    ~Parser() { std::free(spill_); }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
@@ -860,7 +865,6 @@ public:
     // --- state, for the joiner
     std::size_t pos() const { return pos_; }
     bool lineOpen() const { return lineOpen_; }
-    bool inBody() const { return inBody_; }
 
     // Whether this slice parser started in the state prev ended in.
     bool continues(const Parser& prev, bool atParagraph) const {
@@ -870,23 +874,25 @@ public:
                prev.pOpen_ == assumedPOpen_ && (!assumedPOpen_ || prev.para_.c == assumedPara_);
     }
 
-    // --- output
-    const char16_t* out() const { return out_; }
+    // --- output: outLen() units, the first regionLen() of them in the
+    // region, the rest in spill()
     std::size_t outLen() const { return outLen_; }
+    std::size_t regionLen() const { return spill_ ? regionLen_ : outLen_; }
+    const char16_t* spill() const { return spill_; }
+    // The room of the region (more when the slice after it is read again
+    // by this parser).
+    void setRegionRoom(std::size_t room) {
+        if (!spill_) bufEnd_ = std::max(room, outLen_);
+    }
     const std::vector<LocalLine>& lines() const { return lines_; }
     const std::vector<LocalRun>& runs() const { return runs_; }
     const std::vector<StyleKey>& styles() const { return styles_; }
     Margin firstPending() const { return firstPending_; }
     Margin pending() const { return pending_; }
-    std::vector<std::uint32_t>& remap() { return remap_; }
-    // The output hand over to the page: forget it (the state stays).
-    void dropOutput() {
-        outLen_ = 0;
-        lines_.clear();
-        lines_.shrink_to_fit();
-        runs_.clear();
-        runs_.shrink_to_fit();
-        firstLineSeen_ = false;
+    // Room for the lines and runs of about bytes of page.
+    void reserveTables(std::size_t bytes) {
+        lines_.reserve(bytes / 16 + 16);
+        runs_.reserve(bytes / 8 + 16);
     }
 
 private:
@@ -1046,6 +1052,7 @@ private:
             if (it != cache_.end()) {
                 e.c = cached_[std::size_t(it->second)];
                 e.cacheId = it->second;
+                e.styleId = cachedStyle_[std::size_t(it->second)];
                 return e;
             }
         }
@@ -1053,6 +1060,7 @@ private:
         if (parent.cacheId >= 0 && cached_.size() < kMaxCached) {
             e.cacheId = std::int32_t(cached_.size());
             cached_.push_back(e.c);
+            cachedStyle_.push_back(kNoStyle);
             cache_.emplace(keyBuf_, e.cacheId);
         }
         return e;
@@ -1065,7 +1073,10 @@ private:
         return it->second;
     }
     std::uint32_t styleOf(Elem& e) {
-        if (e.styleId == kNoStyle) e.styleId = intern(e.c);
+        if (e.styleId == kNoStyle) {
+            e.styleId = intern(e.c);
+            if (e.cacheId >= 0 && std::size_t(e.cacheId) < cachedStyle_.size()) cachedStyle_[std::size_t(e.cacheId)] = e.styleId;
+        }
         return e.styleId;
     }
 
@@ -1087,23 +1098,37 @@ private:
 
     // ---- output
 
-    void reserve(std::size_t units) {
-        outCap_ = std::max<std::size_t>(units, 64);
-        out_ = static_cast<char16_t*>(std::malloc(outCap_ * sizeof(char16_t)));
-        if (!out_) throw std::bad_alloc();
-    }
+    // Room for more units. The text never has more units than the page has
+    // bytes read (an LF between lines stands for the line break's tag, a
+    // kept space for its whitespace), so a region as large as the slice's
+    // bytes plus a little holds a slice; what still does not fit goes on in
+    // a spill buffer (a slice read on past its end, which then is read again).
     void ensure(std::size_t more) {
-        if (outLen_ + more <= outCap_) return;
-        const std::size_t cap = std::max(outLen_ + more, outCap_ + outCap_ / 2);
-        auto* p = static_cast<char16_t*>(std::realloc(out_, cap * sizeof(char16_t)));
+        if (outLen_ + more <= bufEnd_) return;
+        if (!spill_) {
+            regionLen_ = outLen_;
+            const std::size_t cap = std::max<std::size_t>(more * 2, 64 * 1024);
+            spill_ = static_cast<char16_t*>(std::malloc(cap * sizeof(char16_t)));
+            if (!spill_) throw std::bad_alloc();
+            buf_ = spill_;
+            bufStart_ = outLen_;
+            bufEnd_ = outLen_ + cap;
+            return;
+        }
+        const std::size_t cap = std::max(outLen_ + more - bufStart_, (bufEnd_ - bufStart_) * 2);
+        auto* p = static_cast<char16_t*>(std::realloc(spill_, cap * sizeof(char16_t)));
         if (!p) throw std::bad_alloc();
-        out_ = p;
-        outCap_ = cap;
+        spill_ = buf_ = p;
+        bufEnd_ = bufStart_ + cap;
     }
+    char16_t* at() { return buf_ + (outLen_ - bufStart_); }
 
     void beginLine() {
         ensure(1);
-        if (!lines_.empty()) out_[outLen_++] = u'\n';
+        if (!lines_.empty()) {
+            *at() = u'\n';
+            ++outLen_;
+        }
         Elem& b = block();
         lineStart_ = outLen_;
         lineStyle_ = styleOf(b);
@@ -1135,7 +1160,8 @@ private:
             runs_.push_back({std::uint32_t(outLen_), style});
             curRun_ = style;
         }
-        out_[outLen_++] = u;
+        *at() = u;
+        ++outLen_;
     }
 
     // Before a character that shows: the line begins, or a pending space is written.
@@ -1214,11 +1240,12 @@ private:
                         curRun_ = s;
                     }
                     // The plain ASCII stretch at once.
-                    char16_t* w = out_ + outLen_;
+                    char16_t* const w0 = at();
+                    char16_t* w = w0;
                     do {
                         *w++ = *p++;
                     } while (p < end && *p > ' ' && *p < 0x80 && *p != '&');
-                    outLen_ = std::size_t(w - out_);
+                    outLen_ += std::size_t(w - w0);
                     continue;
                 }
                 if (c == '&') {
@@ -1236,38 +1263,17 @@ private:
                 ++p;
                 continue;
             }
-            putCodePoint(decodeUtf8(p, end), e);
+            putCodePoint(decodeUtf8(p), e);
         }
     }
 
-    // One code point of UTF-8 at p (advanced); an invalid byte is U+FFFD.
-    static char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
-        const unsigned char b0 = *p;
-        const std::size_t left = std::size_t(end - p);
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            if (left >= 2 && (p[1] & 0xC0) == 0x80) {
-                const char32_t cp = (char32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
-                p += 2;
-                return cp;
-            }
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            if (left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && !(b0 == 0xE0 && p[1] < 0xA0) &&
-                !(b0 == 0xED && p[1] >= 0xA0)) {
-                const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-                p += 3;
-                return cp;
-            }
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            if (left >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80 &&
-                !(b0 == 0xF0 && p[1] < 0x90) && !(b0 == 0xF4 && p[1] >= 0x90)) {
-                const char32_t cp = (char32_t(b0 & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-                                    (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-                p += 4;
-                return cp;
-            }
-        }
-        ++p;
-        return 0xFFFD;
+    // One code point of UTF-8 at p (advanced); an invalid byte is U+FFFD. (No
+    // sequence holds a '<', so reading on past the text's end changes nothing.)
+    char32_t decodeUtf8(const unsigned char*& p) const {
+        std::size_t i = std::size_t(p - reinterpret_cast<const unsigned char*>(h_.data()));
+        const char32_t cp = utf8::decode(h_, i);
+        p = reinterpret_cast<const unsigned char*>(h_.data()) + i;
+        return cp;
     }
 
     // A character reference at p ('&'); returns the position after what was read.
@@ -1336,8 +1342,11 @@ private:
     bool firstLineSeen_ = false;
 
     // output
-    char16_t* out_ = nullptr;
-    std::size_t outLen_ = 0, outCap_ = 0;
+    char16_t* buf_ = nullptr;  // holds the units from logical offset bufStart_
+    std::size_t bufStart_ = 0, bufEnd_ = 0;
+    std::size_t outLen_ = 0;
+    std::size_t regionLen_ = 0;   // after a spill: what the region holds
+    char16_t* spill_ = nullptr;
     std::vector<LocalLine> lines_;
     std::vector<LocalRun> runs_;
     std::uint32_t curRun_ = kNoStyle;
@@ -1345,98 +1354,235 @@ private:
     // styles
     std::vector<StyleKey> styles_;
     std::unordered_map<StyleKey, std::uint32_t, StyleKeyHash> styleIds_;
-    std::vector<std::uint32_t> remap_;  // local style id -> the page's, filled by the joiner
     std::unordered_map<std::string, std::int32_t> cache_;
     std::vector<Computed> cached_;
+    std::vector<std::uint32_t> cachedStyle_;  // their interned styles, once used
     std::string keyBuf_, nameBuf_;
 };
 
 // ---------------------------------------------------------------------------
-// Joining parsers' output into the page
+// Threads and memory
+//
+// A page's tables are large (a 100 MB page makes about 170 MB of text,
+// lines and runs) and memory the process touches for the first time costs
+// far more than copying it: the page's memory is first touched on several
+// threads, and the text is written by the parsers straight into the page's
+// buffer.
 
-class PageBuilder {
-public:
-    // bytes: the page's size (for the text, an upper bound of its length).
-    explicit PageBuilder(std::size_t bytes) : bytes_(bytes) {}
+// The threads of the page model (starting threads anew for each page
+// costs milliseconds).
+QThreadPool& pool() {
+    static QThreadPool threads;
+    return threads;
+}
 
-    // Appends everything p has written (it has no open line).
-    void flush(Parser& p) {
-        std::vector<std::uint32_t>& remap = p.remap();
-        for (std::size_t k = remap.size(); k < p.styles().size(); ++k) remap.push_back(globalId(p.styles()[k]));
-        if (p.lines().empty()) {
-            carry_.add(p.pending());
-            return;
-        }
-        if (!page_.lines.empty()) page_.text.append(QChar(u'\n'));
-        const std::size_t base = std::size_t(page_.text.size());
-        if (page_.text.capacity() < qsizetype(base + p.outLen())) page_.text.reserve(qsizetype(bytes_ + 16));
-        page_.text.append(reinterpret_cast<const QChar*>(p.out()), qsizetype(p.outLen()));
-        estimate(p);
-        Margin first = carry_;
-        first.add(p.firstPending());
-        bool isFirst = true;
-        for (const LocalLine& l : p.lines()) {
-            page_.lines.push_back({std::uint32_t(base + l.start), l.length, isFirst ? first.value() : l.gap,
-                                   std::uint16_t(remap[l.style]), l.align});
-            isFirst = false;
-        }
-        for (const LocalRun& r : p.runs()) {
-            const auto s = std::uint16_t(remap[r.style]);
-            if (!page_.runs.empty() && page_.runs.back().style == s) continue;
-            page_.runs.push_back({std::uint32_t(base + r.start), s});
-        }
-        carry_ = p.pending();
-        p.dropOutput();
+int threadCount(int threads) { return threads > 0 ? threads : std::max(1, QThread::idealThreadCount()); }
+
+// Runs work() on the calling thread and on helpers more threads of the pool,
+// and returns when all of them have returned.
+template <typename F>
+void onThreads(int helpers, F&& work) {
+    std::mutex m;
+    std::condition_variable cv;
+    int left = helpers;
+    for (int t = 0; t < helpers; ++t) {
+        pool().start([&] {
+            work();
+            std::lock_guard lock(m);
+            if (--left == 0) cv.notify_all();
+        });
     }
+    work();
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return left == 0; });
+}
 
-    Page finish(bool complete) {
-        if (!page_.text.isEmpty() && (page_.runs.empty() || page_.runs.front().start != 0)) {
-            // Text that begins with empty lines: their line ends take the first line's style.
-            const std::uint16_t s = page_.lines.front().style;
-            if (!page_.runs.empty() && page_.runs.front().style == s) page_.runs.front().start = 0;
-            else page_.runs.insert(page_.runs.begin(), Run{0, s});
-        }
-        page_.styles.reserve(keys_.size());
-        for (const StyleKey& k : keys_) page_.styles.push_back(textStyleOf(k));
-        page_.gapAfter = carry_.value();
-        page_.complete = complete;
-        return std::move(page_);
+// Runs f(k) for k in [0, n) on up to threads threads.
+template <typename F>
+void parallelFor(std::size_t n, int threads, F&& f) {
+    const std::size_t workers = std::min<std::size_t>(std::size_t(std::max(threads, 1)), n);
+    if (workers <= 1) {
+        for (std::size_t k = 0; k < n; ++k) f(k);
+        return;
     }
+    std::atomic<std::size_t> next{0};
+    onThreads(int(workers) - 1, [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < n;) f(k);
+    });
+}
 
-private:
-    std::uint32_t globalId(const StyleKey& k) {
-        const auto it = ids_.find(k);
-        if (it != ids_.end()) return it->second;
-        if (keys_.size() > std::numeric_limits<std::uint16_t>::max()) return 0;  // table full: the body's
-        const auto id = std::uint32_t(keys_.size());
-        keys_.push_back(k);
-        ids_.emplace(k, id);
-        return id;
-    }
+constexpr std::size_t kPage = 4096;
 
-    // Room for the whole page's lines and runs, judged from what came so far.
-    void estimate(const Parser& p) {
-        const std::size_t done = std::max<std::size_t>(p.pos(), 1);
-        const double scale = std::max(1.0, double(bytes_) / double(done)) * 1.1;
-        const auto want = [&](std::size_t have) { return std::size_t(double(have) * scale) + 64; };
-        if (page_.lines.capacity() < page_.lines.size() + p.lines().size())
-            page_.lines.reserve(want(page_.lines.size() + p.lines().size()));
-        if (page_.runs.capacity() < page_.runs.size() + p.runs().size())
-            page_.runs.reserve(want(page_.runs.size() + p.runs().size()));
-    }
+// Touches every memory page of [p, p + bytes) once, on several threads (a
+// write that keeps the byte as it is).
+void prefault(void* p, std::size_t bytes, int threads) {
+    if (bytes < (1u << 20) || threads <= 1) return;
+    auto* b = static_cast<unsigned char*>(p);
+    constexpr std::size_t chunk = 1u << 20;
+    parallelFor((bytes + chunk - 1) / chunk, threads, [&](std::size_t k) {
+        const std::size_t end = std::min(bytes, (k + 1) * chunk);
+        for (std::size_t i = k * chunk; i < end; i += kPage) __atomic_fetch_or(b + i, 0, __ATOMIC_RELAXED);
+    });
+}
 
-    Page page_;
-    std::size_t bytes_;
-    Margin carry_;
-    std::vector<StyleKey> keys_;
-    std::unordered_map<StyleKey, std::uint32_t, StyleKeyHash> ids_;
+// Gives back the memory pages that hold only [p, p + bytes).
+void release(void* p, std::size_t bytes) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t from = (a + kPage - 1) / kPage * kPage, to = (a + bytes) / kPage * kPage;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+// ---------------------------------------------------------------------------
+// Joining the parsers' output into the page
+
+// One parser's output and where its text was written: region units at
+// text buffer offset `offset`, then the parser's spill.
+struct Batch {
+    std::unique_ptr<Parser> parser;
+    std::size_t offset = 0;
 };
+
+// The page from the batches in order. buffer is the text's storage (text
+// holds it, with room for the regions); the text is moved down in place.
+Page assemble(std::vector<Batch>& batches, QString& text, bool complete, int threads) {
+    Page page;
+    // Styles: each parser's in its order of first use, the page's in the
+    // order of the batches; ids past the 16-bit range read as the body's.
+    std::vector<StyleKey> keys;
+    std::unordered_map<StyleKey, std::uint32_t, StyleKeyHash> ids;
+    std::vector<std::vector<std::uint16_t>> remaps(batches.size());
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        for (const StyleKey& k : batches[b].parser->styles()) {
+            auto [it, added] = ids.try_emplace(k, std::uint32_t(keys.size()));
+            if (added) {
+                if (keys.size() > std::numeric_limits<std::uint16_t>::max()) it->second = 0;
+                else keys.push_back(k);
+            }
+            remaps[b].push_back(std::uint16_t(it->second));
+        }
+    }
+
+    // Where each batch's text, lines and runs go; the gap above its first
+    // line (with the margins carried from before it).
+    struct Place {
+        std::size_t text = 0, line = 0, run = 0;
+        float firstGap = 0;
+        bool dropFirstRun = false;
+    };
+    std::vector<Place> places(batches.size());
+    std::size_t textLen = 0, lineCount = 0, runCount = 0;
+    Margin carry;
+    int lastRun = -1;
+    bool remapsMerge = keys.size() < ids.size();  // ids past the range share the body's
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        const Parser& p = *batches[b].parser;
+        if (p.lines().empty()) {
+            carry.add(p.pending());
+            continue;
+        }
+        Place& at = places[b];
+        if (lineCount) ++textLen;  // the LF before this batch
+        at.text = textLen;
+        textLen += p.outLen();
+        Margin first = carry;
+        first.add(p.firstPending());
+        at.firstGap = first.value();
+        carry = p.pending();
+        at.line = lineCount;
+        lineCount += p.lines().size();
+        at.run = runCount;
+        if (!p.runs().empty()) {
+            at.dropFirstRun = lastRun == remaps[b][p.runs().front().style];
+            runCount += p.runs().size() - (at.dropFirstRun ? 1 : 0);
+            lastRun = remaps[b][p.runs().back().style];
+        }
+    }
+
+    // The text: each batch moved down to its place, in order (a batch's
+    // place never lies past its region, nor its end past the next batch's
+    // region; checked, and else copied into a new string).
+    bool inPlace = true;
+    for (std::size_t b = 0, last = std::size_t(-1); b < batches.size(); ++b) {
+        if (batches[b].parser->lines().empty()) continue;
+        if (places[b].text > batches[b].offset) inPlace = false;
+        if (last != std::size_t(-1) && places[last].text + batches[last].parser->outLen() + 1 > batches[b].offset)
+            inPlace = false;
+        last = b;
+    }
+    QString fresh;
+    char16_t* src = reinterpret_cast<char16_t*>(text.data());
+    char16_t* dst = src;
+    if (!inPlace) {
+        fresh = QString(qsizetype(textLen), Qt::Uninitialized);
+        dst = reinterpret_cast<char16_t*>(fresh.data());
+    }
+    prefault(dst, textLen * sizeof(char16_t), threads);
+    bool first = true;
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        const Parser& p = *batches[b].parser;
+        if (p.lines().empty()) continue;
+        if (!first) dst[places[b].text - 1] = u'\n';
+        first = false;
+        char16_t* to = dst + places[b].text;
+        if (to != src + batches[b].offset) std::memmove(to, src + batches[b].offset, p.regionLen() * sizeof(char16_t));
+        if (p.spill())
+            std::memcpy(to + p.regionLen(), p.spill(), (p.outLen() - p.regionLen()) * sizeof(char16_t));
+    }
+    if (inPlace) {
+        release(src + textLen + 1, std::size_t(text.capacity() - qsizetype(textLen) - 1) * sizeof(char16_t));
+        text.resize(qsizetype(textLen));
+        page.text = std::move(text);
+    } else {
+        page.text = std::move(fresh);
+        text = QString();
+    }
+
+    // Lines and runs, batch by batch on several threads.
+    page.lines.reserve(lineCount);
+    page.runs.reserve(runCount);
+    prefault(page.lines.data(), lineCount * sizeof(Line), threads);
+    prefault(page.runs.data(), runCount * sizeof(Run), threads);
+    page.lines.resize(lineCount);
+    page.runs.resize(runCount);
+    parallelFor(batches.size(), threads, [&](std::size_t b) {
+        Parser& p = *batches[b].parser;
+        if (p.lines().empty()) return;
+        const Place& at = places[b];
+        const std::vector<std::uint16_t>& remap = remaps[b];
+        const auto base = std::uint32_t(at.text);
+        Line* l = page.lines.data() + at.line;
+        for (const LocalLine& x : p.lines()) *l++ = {base + x.start, x.length, x.gap, remap[x.style], x.align};
+        page.lines[at.line].gapBefore = at.firstGap;
+        Run* r = page.runs.data() + at.run;
+        for (std::size_t k = at.dropFirstRun ? 1 : 0; k < p.runs().size(); ++k)
+            *r++ = {base + p.runs()[k].start, remap[p.runs()[k].style]};
+        batches[b].parser.reset();  // its tables are no longer needed
+    });
+    if (remapsMerge) {  // neighbours that now have the same style become one
+        std::size_t w = 0;
+        for (std::size_t k = 0; k < page.runs.size(); ++k)
+            if (w == 0 || page.runs[w - 1].style != page.runs[k].style) page.runs[w++] = page.runs[k];
+        page.runs.resize(w);
+    }
+    if (!page.text.isEmpty() && (page.runs.empty() || page.runs.front().start != 0)) {
+        // Text that begins with empty lines: their line ends take the first line's style.
+        const std::uint16_t s = page.lines.front().style;
+        if (!page.runs.empty() && page.runs.front().style == s) page.runs.front().start = 0;
+        else page.runs.insert(page.runs.begin(), Run{0, s});
+    }
+    page.styles.reserve(keys.size());
+    for (const StyleKey& k : keys) page.styles.push_back(textStyleOf(k));
+    page.gapAfter = carry.value();
+    page.complete = complete;
+    return page;
+}
 
 // ---------------------------------------------------------------------------
 // Slices
 
 struct Slice {
     std::size_t start = 0, end = 0;
+    std::size_t offset = 0;     // where its text goes in the page's buffer
     std::size_t brTag = 0;      // a slice after a line break: where its "<br" is
     bool atParagraph = false;   // begins with a "<p" start tag
     std::unique_ptr<Parser> parser;
@@ -1447,30 +1593,22 @@ struct Slice {
     bool done = false;
 };
 
-// The first "<p" start at or after from, before limit; npos when none.
-std::size_t findParagraphStart(std::string_view h, std::size_t from, std::size_t limit) {
+// The first '<' at or after from, before limit, at which is(h, i) holds; npos when none.
+template <typename Is>
+std::size_t findTag(std::string_view h, std::size_t from, std::size_t limit, Is is) {
     limit = std::min(limit, h.size());
     while (from < limit) {
         const void* lt = std::memchr(h.data() + from, '<', limit - from);
         if (!lt) return std::string_view::npos;
         const std::size_t i = std::size_t(static_cast<const char*>(lt) - h.data());
-        if (pStartAt(h, i)) return i;
+        if (is(h, i)) return i;
         from = i + 1;
     }
     return std::string_view::npos;
 }
 
-std::size_t findBreak(std::string_view h, std::size_t from, std::size_t limit) {
-    limit = std::min(limit, h.size());
-    while (from < limit) {
-        const void* lt = std::memchr(h.data() + from, '<', limit - from);
-        if (!lt) return std::string_view::npos;
-        const std::size_t i = std::size_t(static_cast<const char*>(lt) - h.data());
-        if (brAt(h, i)) return i;
-        from = i + 1;
-    }
-    return std::string_view::npos;
-}
+// Slack of each slice's region (units a slice may write past its bytes).
+constexpr std::size_t kSlack = 16;
 
 // Cut points of the body [from, h.size()): about every sliceBytes, at a
 // paragraph start, else just after a line break.
@@ -1485,12 +1623,12 @@ std::vector<std::unique_ptr<Slice>> cutSlices(std::string_view h, std::size_t fr
     std::size_t target = from + sliceBytes;
     while (target < n) {
         auto s = std::make_unique<Slice>();
-        std::size_t at = findParagraphStart(h, target, target + std::min<std::size_t>(window, 64 * 1024));
+        const std::size_t at = findTag(h, target, target + std::min<std::size_t>(window, 64 * 1024), pStartAt);
         if (at != std::string_view::npos) {
             s->start = at;
             s->atParagraph = true;
         } else {
-            const std::size_t br = findBreak(h, target, target + window);
+            const std::size_t br = findTag(h, target, target + window, brAt);
             const std::size_t gt = br == std::string_view::npos ? br : h.find('>', br);
             if (gt == std::string_view::npos || gt + 1 >= n) {
                 target += window;
@@ -1504,6 +1642,7 @@ std::vector<std::unique_ptr<Slice>> cutSlices(std::string_view h, std::size_t fr
         slices.push_back(std::move(s));
     }
     slices.back()->end = n;
+    for (std::size_t k = 0; k < slices.size(); ++k) slices[k]->offset = slices[k]->start + k * kSlack;
     return slices;
 }
 
@@ -1527,41 +1666,49 @@ std::size_t lastParagraphTag(std::string_view h, std::size_t from, std::size_t t
     return std::string_view::npos;
 }
 
+// Offsets are 32-bit: a page is read up to 4 GB.
+std::string_view capped(std::string_view html) { return html.substr(0, std::min<std::size_t>(html.size(), 0xFFFF0000u)); }
+
 Page parse(std::string_view html, int threads, std::size_t sliceBytes) {
-    // Offsets are 32-bit: a page is read up to 4 GB.
-    if (html.size() > 0xFFFFFF00u) html = html.substr(0, 0xFFFFFF00u);
+    html = capped(html);
+    threads = threadCount(threads);
     Shared shared;
     shared.html = html;
-    auto first = std::make_unique<Parser>(shared, std::min<std::size_t>(html.size(), sliceBytes) + 64);
+    const std::size_t n = html.size();
+    // Whatever the slicing, the buffer holds the page's bytes in units plus
+    // the regions' slack (a few hundred units).
+    QString text(qsizetype(n + kSlack * (n / std::max<std::size_t>(sliceBytes, 1) + 4)), Qt::Uninitialized);
+    char16_t* buffer = reinterpret_cast<char16_t*>(text.data());
+    std::vector<Batch> batches;
+
+    auto first = std::make_unique<Parser>(shared, buffer, n + kSlack);
     first->runPrologue();
     const std::size_t bodyStart = first->pos();
-    const std::size_t bodyBytes = html.size() - bodyStart;
-    PageBuilder builder(html.size() + 64);
-
-    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    if (threads <= 1 || bodyBytes < 2 * sliceBytes) {
-        first->run(html.size());
+    if (threads <= 1 || n - bodyStart < 2 * sliceBytes) {
+        first->reserveTables(n - bodyStart);
+        first->run(n);
         first->finish();
-        builder.flush(*first);
-        return builder.finish(true);
+        batches.push_back({std::move(first), 0});
+        return assemble(batches, text, true, 1);
     }
 
     std::vector<std::unique_ptr<Slice>> slices = cutSlices(html, bodyStart, sliceBytes);
     const std::size_t count = slices.size();
-    const std::size_t window = std::size_t(threads) * 2;
+    const auto room = [&](std::size_t k) {  // of slice k's region, to the next one's
+        return (k + 1 < count ? slices[k + 1]->offset : n + kSlack * (count + 1)) - slices[k]->offset;
+    };
+    first->setRegionRoom(room(0));
     std::mutex m;
     std::condition_variable cv;
-    std::size_t joined = 1;  // slices below have been taken over by the joiner
     std::atomic<std::size_t> next{1};
 
+    // Each worker takes the next slice: it guesses the paragraph open at the
+    // slice's start (looking back to the slice before, else taking that
+    // one's guess) and reads the slice.
     auto work = [&] {
         while (true) {
             const std::size_t k = next.fetch_add(1);
             if (k >= count) return;
-            {
-                std::unique_lock lock(m);
-                cv.wait(lock, [&] { return k < joined + window; });
-            }
             Slice& s = *slices[k];
             try {
                 if (s.atParagraph) {
@@ -1582,7 +1729,8 @@ Page parse(std::string_view html, int threads, std::size_t sliceBytes) {
             s.guessed.notify_all();
             try {
                 s.parser = std::make_unique<Parser>(shared, s.start, s.atParagraph ? std::string_view::npos : s.paraTag,
-                                                    s.end - s.start + 64);
+                                                    buffer + s.offset, room(k));
+                s.parser->reserveTables(s.end - s.start);
                 s.parser->run(s.end);
             } catch (...) {
                 s.parser.reset();  // the joiner reads this slice itself
@@ -1594,43 +1742,50 @@ Page parse(std::string_view html, int threads, std::size_t sliceBytes) {
             cv.notify_all();
         }
     };
-    std::vector<std::thread> pool;
-    const std::size_t workers = std::min<std::size_t>(std::size_t(threads), count - 1);
-    pool.reserve(workers);
-    for (std::size_t t = 0; t < workers; ++t) pool.emplace_back(work);
+    const int workers = int(std::min<std::size_t>(std::size_t(threads), count - 1));
+    std::atomic<int> running{workers};
+    for (int t = 0; t < workers; ++t) {
+        pool().start([&] {
+            work();
+            std::lock_guard lock(m);
+            --running;
+            cv.notify_all();
+        });
+    }
 
-    // This thread reads the first slice, then joins the others in order.
+    // This thread reads the first slice, then checks the others in order: a
+    // slice that starts in the state the one before it ended in is taken
+    // as it is; any other is read again by the parser before it.
+    first->reserveTables(slices[0]->end - bodyStart);
     first->run(slices[0]->end);
-    std::unique_ptr<Parser> cur = std::move(first);
+    Batch cur{std::move(first), 0};
     for (std::size_t k = 1; k < count; ++k) {
         Slice& s = *slices[k];
         {
             std::unique_lock lock(m);
             cv.wait(lock, [&] { return s.done; });
         }
-        if (s.parser && s.parser->continues(*cur, s.atParagraph)) {
-            if (s.atParagraph) cur->closeBlock();
-            builder.flush(*cur);
-            cur = std::move(s.parser);
+        if (s.parser && s.parser->continues(*cur.parser, s.atParagraph)) {
+            if (s.atParagraph) cur.parser->closeBlock();
+            batches.push_back(std::move(cur));
+            cur = {std::move(s.parser), s.offset};
         } else {
             s.parser.reset();
-            cur->run(s.end);
+            cur.parser->setRegionRoom(s.offset + room(k) - cur.offset);
+            cur.parser->run(s.end);
         }
-        {
-            std::lock_guard lock(m);
-            joined = k + 1;
-        }
-        cv.notify_all();
     }
-    for (std::thread& t : pool) t.join();
-    cur->finish();
-    builder.flush(*cur);
-    return builder.finish(true);
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return running == 0; });
+    }
+    cur.parser->finish();
+    batches.push_back(std::move(cur));
+    return assemble(batches, text, true, threads);
 }
 
 std::size_t defaultSliceBytes(std::size_t bytes, int threads) {
-    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    const std::size_t per = bytes / (std::size_t(threads) * 4);
+    const std::size_t per = bytes / (std::size_t(threadCount(threads)) * 4);
     return std::clamp<std::size_t>(per, 1u << 20, 4u << 20);
 }
 
@@ -1659,23 +1814,20 @@ inline char32_t codePointAt(const char16_t* s, qsizetype n, qsizetype& i) {
 // ---------------------------------------------------------------------------
 // Clipboard HTML
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
+// Where the HTML goes: Count only counts its bytes, Write writes them.
+struct Count {
+    std::size_t n = 0;
+    void put(char) { ++n; }
+    void put(std::string_view s) { n += s.size(); }
+};
+struct Write {
+    char* p;
+    void put(char c) { *p++ = c; }
+    void put(std::string_view s) {
+        std::memcpy(p, s.data(), s.size());
+        p += s.size();
     }
-}
+};
 
 std::string formatPx(double v) {
     char buf[32];
@@ -1683,9 +1835,10 @@ std::string formatPx(double v) {
     return std::string(buf, r.ptr) + "px";
 }
 
-// The span that opens a run of style t.
-std::string spanOpen(const TextStyle& t) {
-    std::string s = "<span style=\"";
+// The declarations of a run of style t (only what differs from the
+// defaults besides family, size and colour).
+std::string spanStyle(const TextStyle& t) {
+    std::string s;
     if (!t.family.isEmpty()) {
         s += "font-family: '";
         for (char c : t.family.toStdString()) {
@@ -1697,15 +1850,45 @@ std::string spanOpen(const TextStyle& t) {
         }
         s += "'; ";
     }
-    char colour[8];
+    char colour[16];
     std::snprintf(colour, sizeof colour, "#%06x", unsigned(t.rgb & 0xFFFFFF));
-    s += "font-size: " + formatPx(t.sizePx) + "; color: " + colour + "; ";
-    s += t.bold ? "font-weight: bold; " : "font-weight: normal; ";
-    s += t.italic ? "font-style: italic; " : "font-style: normal; ";
-    s += t.underline ? "text-decoration: underline; " : "text-decoration: none; ";
-    s += t.smallCaps ? "font-variant: small-caps; " : "font-variant: normal; ";
-    s += "white-space: pre-wrap\">";
+    s += "font-size: " + formatPx(t.sizePx) + "; color: " + colour;
+    if (t.bold) s += "; font-weight: bold";
+    if (t.italic) s += "; font-style: italic";
+    if (t.underline) s += "; text-decoration: underline";
+    if (t.smallCaps) s += "; font-variant: small-caps";
     return s;
+}
+
+// The HTML of text [from, to), which lies in run r, as one span.
+template <typename Sink>
+void putRun(Sink& out, const char16_t* t, qsizetype from, qsizetype to, const std::string& style) {
+    // Spaces and TABs are kept where they would collapse.
+    bool keep = false;
+    for (qsizetype i = from; i < to && !keep; ++i)
+        keep = t[i] == u'\t' || (t[i] == u' ' && (i == from || i + 1 == to || t[i + 1] == u' '));
+    out.put("<span style=\"");
+    out.put(style);
+    if (keep) out.put("; white-space: pre-wrap");
+    out.put("\">");
+    for (qsizetype i = from; i < to;) {
+        const char16_t u = t[i];
+        if (u < 0x80) {
+            switch (u) {
+            case '&': out.put("&amp;"); break;
+            case '<': out.put("&lt;"); break;
+            case '>': out.put("&gt;"); break;
+            case '"': out.put("&quot;"); break;
+            case '\n': out.put("<br>"); break;
+            default: out.put(char(u));
+            }
+            ++i;
+            continue;
+        }
+        char b[4];
+        out.put(std::string_view(b, utf8::encodeTo(codePointAt(t, to, i), b)));  // a lone surrogate: U+FFFD
+    }
+    out.put("</span>");
 }
 
 } // namespace
@@ -1722,21 +1905,22 @@ Page parsePageInSlices(std::string_view html, int threads, std::size_t sliceByte
 }
 
 Page parsePageTop(std::string_view html, std::size_t bodyBytes) {
-    if (html.size() > 0xFFFFFF00u) html = html.substr(0, 0xFFFFFF00u);
+    html = capped(html);
     Shared shared;
     shared.html = html;
-    Parser p(shared, std::min<std::size_t>(html.size(), bodyBytes * 2) + 64);
-    p.runPrologue();
-    const std::size_t target = p.pos() + std::min(bodyBytes, html.size() - p.pos());
-    while (p.pos() < html.size()) {
-        p.step();
-        if (p.pos() >= target && !p.lineOpen()) break;
+    QString text(qsizetype(html.size() + kSlack), Qt::Uninitialized);
+    auto p = std::make_unique<Parser>(shared, reinterpret_cast<char16_t*>(text.data()), html.size() + kSlack);
+    p->runPrologue();
+    const std::size_t target = p->pos() + std::min(bodyBytes, html.size() - p->pos());
+    while (p->pos() < html.size()) {
+        p->step();
+        if (p->pos() >= target && !p->lineOpen()) break;
     }
-    const bool complete = p.pos() >= html.size();
-    if (complete) p.finish();
-    PageBuilder builder(std::min(html.size(), p.pos() + 64));
-    builder.flush(p);
-    return builder.finish(complete);
+    const bool complete = p->pos() >= html.size();
+    if (complete) p->finish();
+    std::vector<Batch> batches;
+    batches.push_back({std::move(p), 0});
+    return assemble(batches, text, complete, 1);
 }
 
 Match find(const Page& page, QStringView needle, qsizetype from) {
@@ -1786,47 +1970,50 @@ Match find(const Page& page, QStringView needle, qsizetype from) {
 }
 
 std::string selectionHtml(const Page& page, qsizetype start, qsizetype end) {
+    static constexpr std::string_view open = "<html><body>", close = "</body></html>";
     const qsizetype n = page.text.size();
     start = std::clamp<qsizetype>(start, 0, n);
     end = std::clamp<qsizetype>(end, start, n);
-    std::string out = "<html><body>";
-    out.reserve(std::size_t(end - start) * 2 + 256);
-    std::vector<std::string> opens(page.styles.size());
+    std::vector<std::string> styles;
+    for (const TextStyle& t : page.styles) styles.push_back(spanStyle(t));
     const auto* t = reinterpret_cast<const char16_t*>(page.text.utf16());
-    std::size_t r = runAt(page, start);
-    qsizetype i = start;
-    while (i < end && r < page.runs.size()) {
-        const qsizetype runEnd = r + 1 < page.runs.size() ? qsizetype(page.runs[r + 1].start) : n;
-        const qsizetype stop = std::min(runEnd, end);
-        const std::uint16_t s = page.runs[r].style;
-        if (s < opens.size()) {
-            if (opens[s].empty()) opens[s] = spanOpen(page.styles[s]);
-            out += opens[s];
-        } else {
-            out += "<span>";
+    const std::size_t firstRun = runAt(page, start);
+    const std::size_t lastRun = end > start ? runAt(page, end - 1) + 1 : firstRun;
+    const auto runStart = [&](std::size_t r) { return std::max(start, qsizetype(page.runs[r].start)); };
+    const auto runEnd = [&](std::size_t r) {
+        return std::min(end, r + 1 < page.runs.size() ? qsizetype(page.runs[r + 1].start) : n);
+    };
+    // In pieces of about 256 K characters, each measured and then written
+    // into its place on several threads.
+    std::vector<std::size_t> cuts{firstRun};
+    for (std::size_t r = firstRun; r < lastRun; ++r)
+        if (runStart(r) - runStart(cuts.back()) >= (256 << 10)) cuts.push_back(r);
+    cuts.push_back(lastRun);
+    const std::size_t pieces = cuts.size() - 1;
+    const int threads = (end - start) > (1 << 20) ? threadCount(0) : 1;
+    std::vector<std::size_t> at(pieces + 1, open.size());
+    const auto piece = [&](std::size_t k, auto& sink) {
+        for (std::size_t r = cuts[k]; r < cuts[k + 1]; ++r) {
+            const std::uint16_t s = page.runs[r].style;
+            putRun(sink, t, runStart(r), runEnd(r), s < styles.size() ? styles[s] : styles[0]);
         }
-        while (i < stop) {
-            const char16_t u = t[i];
-            if (u < 0x80) {
-                switch (u) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                case '\n': out += "<br>"; break;
-                default: out.push_back(char(u));
-                }
-                ++i;
-                continue;
-            }
-            char32_t c = codePointAt(t, stop, i);
-            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            appendUtf8(out, c);
-        }
-        out += "</span>";
-        ++r;
-    }
-    out += "</body></html>";
+    };
+    parallelFor(pieces, threads, [&](std::size_t k) {
+        Count c;
+        piece(k, c);
+        at[k + 1] = c.n;
+    });
+    for (std::size_t k = 1; k <= pieces; ++k) at[k] += at[k - 1];
+    std::string out;
+    out.reserve(at[pieces] + close.size());
+    prefault(out.data(), at[pieces] + close.size(), threads);
+    out.resize(at[pieces] + close.size());
+    std::memcpy(out.data(), open.data(), open.size());
+    std::memcpy(out.data() + at[pieces], close.data(), close.size());
+    parallelFor(pieces, threads, [&](std::size_t k) {
+        Write w{out.data() + at[k]};
+        piece(k, w);
+    });
     return out;
 }
 

@@ -121,9 +121,10 @@ struct Match {
 Match find(const Page& page, QStringView needle, qsizetype from);
 
 // The text of [start, end) as HTML for the clipboard: each style run as a
-// <span style="..."> with its declarations (family, size, colour, weight,
-// style, underline, small caps), characters escaped, each LF as <br>, TABs
-// kept; wrapped in <html><body> ... </body></html>. Offsets are clamped.
+// <span style="..."> with its declarations (family, size, colour; weight,
+// style, underline, small caps when set; white-space: pre-wrap where spaces
+// or TABs would collapse), characters escaped, each LF as <br>, TABs kept;
+// wrapped in <html><body> ... </body></html>. Offsets are clamped.
 std::string selectionHtml(const Page& page, qsizetype start, qsizetype end);
 
 // Index of the line holding text offset pos (the line whose text or

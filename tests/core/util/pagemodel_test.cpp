@@ -111,6 +111,8 @@ void checkShape(const Page& p) {
     EXPECT_EQ(at, std::uint32_t(p.text.size()));
 }
 
+std::string quotationPage(int entries);
+
 struct Case {
     const char* what;
     std::string body;
@@ -425,22 +427,42 @@ TEST(PageModel, SelectionHtmlHoldsTheStyles) {
                              1);
     ASSERT_EQ(p.text, QString::fromUtf8("1 Car a<b&\n\t\xCE\xB1"));
     const std::string all = selectionHtml(p, 0, p.text.size());
-    EXPECT_TRUE(all.starts_with("<html><body><span style=\"font-family: 'F'; font-size: 12px; color: #808080; "
-                                "font-weight: normal; font-style: normal;"))
-        << all;
-    EXPECT_NE(all.find("<span style=\"font-family: 'F'; font-size: 14px; color: #ff0000; font-weight: bold; "
-                       "font-style: italic; text-decoration: none; font-variant: normal; white-space: pre-wrap\">Car"
-                       "</span>"),
-              std::string::npos)
-        << all;
-    EXPECT_NE(all.find(">1</span>"), std::string::npos);
-    EXPECT_NE(all.find("> a&lt;b&amp;<br>\t\xCE\xB1</span></body></html>"), std::string::npos) << all;
-    // Part of a run, offsets clamped.
-    const std::string part = selectionHtml(p, 3, 4);
-    EXPECT_TRUE(part.ends_with("white-space: pre-wrap\">a</span></body></html>")) << part;
-    EXPECT_EQ(part.find("<span"), part.rfind("<span"));  // one span
+    EXPECT_EQ(all,
+              "<html><body><span style=\"font-family: 'F'; font-size: 12px; color: #808080\">1</span>"
+              "<span style=\"font-family: 'F'; font-size: 14px; color: #000000; white-space: pre-wrap\"> </span>"
+              "<span style=\"font-family: 'F'; font-size: 14px; color: #ff0000; font-weight: bold; font-style: italic\">"
+              "Car</span>"
+              "<span style=\"font-family: 'F'; font-size: 14px; color: #000000; white-space: pre-wrap\">"
+              " a&lt;b&amp;<br>\t\xCE\xB1</span></body></html>");
+    // Part of a run.
+    EXPECT_EQ(selectionHtml(p, 3, 4),
+              "<html><body><span style=\"font-family: 'F'; font-size: 14px; color: #ff0000; font-weight: bold; "
+              "font-style: italic\">a</span></body></html>");
     EXPECT_EQ(selectionHtml(p, 5, 2), "<html><body></body></html>");
-    EXPECT_EQ(selectionHtml(p, -10, 1000), all);
+    EXPECT_EQ(selectionHtml(p, -10, 1000), all);  // offsets clamped
+
+    // A long selection is written in pieces on several threads: its text,
+    // tags taken out, is the page's.
+    const Page big = parsePage(quotationPage(4000), 1);
+    ASSERT_GT(big.text.size(), 1 << 20);
+    std::string html = selectionHtml(big, 5, big.text.size() - 5);
+    std::string back;
+    for (std::size_t i = std::string("<html><body>").size(); i < html.size();) {
+        if (html.compare(i, 4, "<br>") == 0) {
+            back += '\n';
+            i += 4;
+        } else if (html[i] == '<') {
+            i = html.find('>', i) + 1;
+        } else if (html[i] == '&') {
+            const std::size_t semi = html.find(';', i);
+            const std::string e = html.substr(i, semi - i + 1);
+            back += e == "&amp;" ? "&" : e == "&lt;" ? "<" : e == "&gt;" ? ">" : "\"";
+            i = semi + 1;
+        } else {
+            back += html[i++];
+        }
+    }
+    EXPECT_TRUE(back == big.text.mid(5, big.text.size() - 10).toStdString());
 }
 
 TEST(PageModel, LineAndRunAtAnOffset) {
