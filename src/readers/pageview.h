@@ -130,7 +130,7 @@ private:
     qreal blockHeight(std::size_t line);
     const QTextCharFormat& styleFormat(std::size_t style);
     Position maxTop();
-    // from moved by dy pixels, within the page (not yet held to maxTop).
+    // from moved by dy pixels within the page (setTop holds it to maxTop).
     Position moved(Position from, qreal dy);
     void setTop(Position top);
     void syncScrollBar();
