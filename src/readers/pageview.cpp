@@ -114,7 +114,6 @@ PageView::~PageView() = default;
 void PageView::setPage(SharedPage page) {
     page_ = std::move(page);
     formats_.clear();
-    formatMade_.clear();
     cache_.clear();
     topLine_ = 0;
     topOffset_ = 0;
@@ -123,7 +122,6 @@ void PageView::setPage(SharedPage page) {
     dragging_ = false;
     scrollTimer_.stop();
     resetGeometry();
-    emit selectionChanged();
 }
 
 void PageView::extendPage(SharedPage page) {
@@ -136,7 +134,6 @@ void PageView::extendPage(SharedPage page) {
         selectAllPending_ = false;
         anchor_ = 0;
         cursor_ = page_->text.size();
-        emit selectionChanged();
     }
     if (copyPending_) {
         copyPending_ = false;
@@ -159,7 +156,6 @@ void PageView::setSelection(qsizetype start, qsizetype end) {
     selectAllPending_ = false;
     ensureVisible(selectionStart(), selectionEnd());
     viewport()->update();
-    emit selectionChanged();
 }
 
 void PageView::selectAll() {
@@ -168,14 +164,12 @@ void PageView::selectAll() {
     cursor_ = page_->text.size();
     selectAllPending_ = !page_->complete;
     viewport()->update();
-    emit selectionChanged();
 }
 
 void PageView::clearSelection() {
     anchor_ = cursor_;
     selectAllPending_ = false;
     viewport()->update();
-    emit selectionChanged();
 }
 
 void PageView::copy() {
@@ -196,18 +190,12 @@ bool PageView::find(const QString& text) {
     return true;
 }
 
-QFont PageView::styleFont(std::size_t style) {
-    return styleFormat(style).font();
-}
-
 const QTextCharFormat& PageView::styleFormat(std::size_t style) {
     const std::size_t count = page_ ? page_->styles.size() : 0;
     if (style >= count) style = 0;
-    if (formats_.size() < std::max<std::size_t>(count, 1)) {
-        formats_.resize(std::max<std::size_t>(count, 1));
-        formatMade_.resize(formats_.size(), false);
-    }
-    if (!formatMade_[style]) {
+    if (formats_.size() < std::max<std::size_t>(count, 1)) formats_.resize(std::max<std::size_t>(count, 1));
+    std::optional<QTextCharFormat>& format = formats_[style];
+    if (!format) {
         const pagemodel::TextStyle s = count ? page_->styles[style] : pagemodel::TextStyle{};
         QFont font;
         const bool known = !s.family.isEmpty() && QFontDatabase::hasFamily(s.family);
@@ -217,13 +205,11 @@ const QTextCharFormat& PageView::styleFormat(std::size_t style) {
         font.setItalic(s.italic);
         font.setUnderline(s.underline);
         if (s.smallCaps) font.setCapitalization(QFont::SmallCaps);
-        QTextCharFormat f;
-        f.setFont(font, QTextCharFormat::FontPropertiesAll);
-        f.setForeground(QColor::fromRgb(QRgb(0xFF000000u | s.rgb)));
-        formats_[style] = f;
-        formatMade_[style] = true;
+        format.emplace();
+        format->setFont(font, QTextCharFormat::FontPropertiesAll);
+        format->setForeground(QColor::fromRgb(QRgb(0xFF000000u | s.rgb)));
     }
-    return formats_[style];
+    return *format;
 }
 
 qreal PageView::wrapWidth() const {
@@ -408,10 +394,6 @@ void PageView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
     if (lineCount()) {
-        if (laidWidth_ != viewport()->width()) {
-            laidWidth_ = viewport()->width();
-            cache_.clear();
-        }
         const qreal bottom = viewport()->height();
         const qsizetype selStart = selectionStart(), selEnd = selectionEnd();
         const QPalette pal = palette();
@@ -521,7 +503,6 @@ void PageView::selectTo(qsizetype pos, bool keepAnchor) {
     cursor_ = pos;
     selectAllPending_ = false;
     viewport()->update();
-    emit selectionChanged();
 }
 
 void PageView::wheelEvent(QWheelEvent* event) {
@@ -611,7 +592,6 @@ void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
     selectAllPending_ = false;
     dragging_ = false;
     viewport()->update();
-    emit selectionChanged();
 }
 
 void PageView::timerEvent(QTimerEvent* event) {

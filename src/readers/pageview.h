@@ -21,6 +21,7 @@
 #include <QTextCharFormat>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -85,8 +86,6 @@ public:
     void scrollByPixels(qreal dy);
     // The text offset at a point of the viewport.
     qsizetype offsetAt(QPointF pos);
-    // The font of a style of the shown page.
-    QFont styleFont(std::size_t style);
     // The layout of a line as the view shows it (laid out at the view's width).
     const QTextLayout& layoutOf(std::size_t line);
     // Where the character at a text offset is in the viewport (one text
@@ -96,7 +95,6 @@ public:
 signals:
     // The viewport has painted (the benchmark waits for it).
     void painted();
-    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -142,8 +140,7 @@ private:
 
     SharedPage page_;
     std::unordered_map<std::size_t, Laid> cache_;
-    std::vector<QTextCharFormat> formats_;  // by style index; invalid = not made yet
-    std::vector<bool> formatMade_;
+    std::vector<std::optional<QTextCharFormat>> formats_;  // by style index, made when first used
     QString defaultFamily_;
     int laidWidth_ = -1;
 

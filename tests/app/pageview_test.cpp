@@ -204,6 +204,18 @@ TEST(PageView, KeysWheelAndScrollBarScrollTheView) {
     shown->verticalScrollBar()->setValue(5000);
     EXPECT_EQ(shown->topLine(), 5000u);
     EXPECT_EQ(shown->verticalScrollBar()->value(), 5000);
+    // A drag that leaves the view at the bottom scrolls on and selects on.
+    QWidget* vp = shown->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(30, 30));
+    const qsizetype anchor = shown->selectionStart();
+    const QPoint below(30, vp->height() + 60);
+    QMouseEvent move(QEvent::MouseMove, below, vp->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    pumpEvents(400);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
+    EXPECT_GT(shown->topLine(), 5010u);
+    EXPECT_EQ(shown->selectionStart(), anchor);
+    EXPECT_GT(shown->selectionEnd(), shown->page()->lines[shown->topLine()].start);
 }
 
 TEST(PageView, TargetsTitlesAndLineNumbersArePaintedInTheirColours) {
