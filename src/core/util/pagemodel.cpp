@@ -37,6 +37,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -1378,23 +1380,41 @@ QThreadPool& pool() {
 
 int threadCount(int threads) { return threads > 0 ? threads : std::max(1, QThread::idealThreadCount()); }
 
-// Runs work() on the calling thread and on helpers more threads of the pool,
-// and returns when all of them have returned.
+// Runs work() on the calling thread and on up to helpers threads of the
+// pool (work() takes its share of a common job until none is left), and
+// returns when every thread that began it has returned. A helper that gets
+// a thread only later (the pool busy with another page) does nothing, so
+// the caller never waits for the pool.
 template <typename F>
 void onThreads(int helpers, F&& work) {
-    std::mutex m;
-    std::condition_variable cv;
-    int left = helpers;
+    struct Team {
+        std::mutex m;
+        std::condition_variable cv;
+        int active = 0;
+        bool closed = false;
+        std::function<void()> work;
+    };
+    auto team = std::make_shared<Team>();
+    team->work = [&work] { work(); };  // called only while the caller waits
     for (int t = 0; t < helpers; ++t) {
-        pool().start([&] {
-            work();
-            std::lock_guard lock(m);
-            if (--left == 0) cv.notify_all();
+        pool().start([team] {
+            {
+                std::lock_guard lock(team->m);
+                if (team->closed) return;
+                ++team->active;
+            }
+            team->work();
+            {
+                std::lock_guard lock(team->m);
+                --team->active;
+            }
+            team->cv.notify_all();
         });
     }
     work();
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return left == 0; });
+    std::unique_lock lock(team->m);
+    team->closed = true;
+    team->cv.wait(lock, [&] { return team->active == 0; });
 }
 
 // Runs f(k) for k in [0, n) on up to threads threads.
@@ -1590,7 +1610,6 @@ struct Slice {
     // the position of its "<p" tag, npos for none.
     std::size_t paraTag = std::string_view::npos;
     std::atomic<bool> guessed{false};
-    bool done = false;
 };
 
 // The first '<' at or after from, before limit, at which is(h, i) holds; npos when none.
@@ -1698,32 +1717,35 @@ Page parse(std::string_view html, int threads, std::size_t sliceBytes) {
         return (k + 1 < count ? slices[k + 1]->offset : n + kSlack * (count + 1)) - slices[k]->offset;
     };
     first->setRegionRoom(room(0));
-    std::mutex m;
-    std::condition_variable cv;
-    std::atomic<std::size_t> next{1};
-
-    // Each worker takes the next slice: it guesses the paragraph open at the
-    // slice's start (looking back to the slice before, else taking that
-    // one's guess) and reads the slice.
-    auto work = [&] {
-        while (true) {
-            const std::size_t k = next.fetch_add(1);
-            if (k >= count) return;
+    // Each thread takes the next slice: the first is this thread's reading
+    // of the page so far, on; any other starts with a guess of the paragraph
+    // open at its start (looking back to the slice before, else taking that
+    // slice's guess).
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failed;  // of the first slice, which no other parser can read again
+    onThreads(int(std::min<std::size_t>(std::size_t(threads), count)) - 1, [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < count;) {
             Slice& s = *slices[k];
-            try {
-                if (s.atParagraph) {
-                    s.paraTag = s.start;
-                } else {
-                    bool found = false;
-                    const std::size_t tag = lastParagraphTag(html, slices[k - 1]->start, s.brTag, found);
-                    if (found) {
-                        s.paraTag = tag;
-                    } else {
-                        slices[k - 1]->guessed.wait(false);
-                        s.paraTag = slices[k - 1]->paraTag;
-                    }
+            if (k == 0) {
+                try {
+                    first->reserveTables(s.end - bodyStart);
+                    first->run(s.end);
+                } catch (...) {
+                    failed = std::current_exception();
                 }
-            } catch (...) {
+                continue;
+            }
+            if (s.atParagraph) {
+                s.paraTag = s.start;
+            } else {
+                bool found = false;
+                const std::size_t tag = lastParagraphTag(html, slices[k - 1]->start, s.brTag, found);
+                if (found) {
+                    s.paraTag = tag;
+                } else {
+                    slices[k - 1]->guessed.wait(false);
+                    s.paraTag = slices[k - 1]->paraTag;
+                }
             }
             s.guessed = true;
             s.guessed.notify_all();
@@ -1733,38 +1755,19 @@ Page parse(std::string_view html, int threads, std::size_t sliceBytes) {
                 s.parser->reserveTables(s.end - s.start);
                 s.parser->run(s.end);
             } catch (...) {
-                s.parser.reset();  // the joiner reads this slice itself
+                s.parser.reset();  // read below by the parser before it
             }
-            {
-                std::lock_guard lock(m);
-                s.done = true;
-            }
-            cv.notify_all();
         }
-    };
-    const int workers = int(std::min<std::size_t>(std::size_t(threads), count - 1));
-    std::atomic<int> running{workers};
-    for (int t = 0; t < workers; ++t) {
-        pool().start([&] {
-            work();
-            std::lock_guard lock(m);
-            --running;
-            cv.notify_all();
-        });
-    }
+    });
 
-    // This thread reads the first slice, then checks the others in order: a
-    // slice that starts in the state the one before it ended in is taken
-    // as it is; any other is read again by the parser before it.
-    first->reserveTables(slices[0]->end - bodyStart);
-    first->run(slices[0]->end);
+    if (failed) std::rethrow_exception(failed);
+
+    // Then, in order: a slice that starts in the state the one before it
+    // ended in is taken as it is; any other is read again by the parser
+    // before it.
     Batch cur{std::move(first), 0};
     for (std::size_t k = 1; k < count; ++k) {
         Slice& s = *slices[k];
-        {
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return s.done; });
-        }
         if (s.parser && s.parser->continues(*cur.parser, s.atParagraph)) {
             if (s.atParagraph) cur.parser->closeBlock();
             batches.push_back(std::move(cur));
@@ -1774,10 +1777,6 @@ Page parse(std::string_view html, int threads, std::size_t sliceBytes) {
             cur.parser->setRegionRoom(s.offset + room(k) - cur.offset);
             cur.parser->run(s.end);
         }
-    }
-    {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return running == 0; });
     }
     cur.parser->finish();
     batches.push_back(std::move(cur));

@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarsivel::pagemodel {
@@ -359,6 +360,18 @@ TEST(PageModel, SlicesOnThreadsGiveTheOneThreadResult) {
         }
         EXPECT_TRUE(parsePage(html) == one) << what;
     }
+}
+
+TEST(PageModel, SeveralPagesParsedAtOnce) {
+    // Parses that share the threads wait for none of each other's work.
+    const std::string html = quotationPage(60);
+    const Page one = parsePage(html, 1);
+    std::vector<Page> pages(4);
+    std::vector<std::thread> parses;
+    for (std::size_t k = 0; k < pages.size(); ++k)
+        parses.emplace_back([&, k] { pages[k] = parsePageInSlices(html, 8, 100 + 300 * k); });
+    for (std::thread& t : parses) t.join();
+    for (const Page& p : pages) EXPECT_TRUE(p == one);
 }
 
 TEST(PageModel, TheTopIsAPrefixOfTheWholePage) {
