@@ -43,9 +43,6 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     const std::string dics = arg(argc, argv, "--dictionary-folder", "");
     const std::string groups = arg(argc, argv, "--group-folder", "");
     const std::string big = arg(argc, argv, "--big", "Big");

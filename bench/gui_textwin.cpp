@@ -23,7 +23,6 @@
 
 #include <functional>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -65,9 +64,6 @@ double timeLoad(TextWindow* w, const std::function<void()>& f) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     Tarsivel app(argc, argv);
     QtServices services;
     ScopedServices installed(services);

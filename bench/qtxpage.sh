@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Quotation window benchmark.
+# Result pages of 1, 10, 50 and 100 MB in the page view.
 #
 # Builds (once; kept in bench/out/qtxpage/) one dictionary with line numbers
-# per Old French text of the corpora, then, for pages of 1, 10 and 50 MB of
-# quotations made from them by mSrcMod_GetQtxHtml (every line with two
-# context lines on each side, the word "li" marked), runs bench_gui_qtxpage
-# in a process of its own under Xvfb and prints: the time from
-# QtxWindow::SetText until the viewer reports the page loaded and laid out
-# (target: 10 MB under 2 s), the time of a find that runs through the whole
-# page, and the peak memory of the program and of the web engine's processes
-# (target: under 10x the page size).
+# per Old French text of the corpora, makes from them quotation pages of the
+# wanted sizes (bench_make_page: every line with two context lines on each
+# side, the word "li" marked, the quotation window's page head), written to
+# bench/out/qtxpage/page-N.html, and shows each in a process of its own
+# (bench_page_view, under xvfb-run when there is no display), which prints:
+#   shown: until the top of the page is painted      (100 MB: < 0.3 s)
+#   find:  a find of the last line's last word       (100 MB: < 1.5 s)
+#   copy:  Select all + Copy until the clipboard has the text (100 MB: < 2 s)
+#   peak:  peak memory of the process                (< 6x the page)
+#   stall: the longest time the GUI thread took no event (< 200 ms)
+# and at 10 MB every figure under 0.3 s.
 #
-# Usage: bench/qtxpage.sh [BUILD_DIR] [SIZES...]   (default: build 1 10 50)
+# Usage: bench/qtxpage.sh [BUILD_DIR] [SIZES...]   (default: build 1 10 50 100)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,14 +22,16 @@ root="$(cd "$here/.." && pwd)"
 build="${1:-$root/build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 shift || true
-sizes=("${@:-1 10 50}")
+sizes=("${@:-1 10 50 100}")
 harness="$build/bin/tarsivel-harness"
-bench="$build/bin/bench_gui_qtxpage"
-for exe in "$harness" "$bench"; do
-    [ -x "$exe" ] || { echo "$exe not found (build tarsivel-harness and bench_gui_qtxpage)" >&2; exit 2; }
+maker="$build/bin/bench_make_page"
+bench="$build/bin/bench_page_view"
+for exe in "$harness" "$maker" "$bench"; do
+    [ -x "$exe" ] || { echo "$exe not found (build tarsivel-harness, bench_make_page and bench_page_view)" >&2; exit 2; }
 done
 corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
-dics="$here/out/qtxpage/DictionaryFolder"
+out="$here/out/qtxpage"
+dics="$out/DictionaryFolder"
 mkdir -p "$dics"
 for text in "$corpora"/old-french/*.txt; do
     name="$(basename "$text" .txt)"
@@ -34,8 +39,13 @@ for text in "$corpora"/old-french/*.txt; do
     "$harness" make-dictionary --dictionary-folder "$dics" --line-numbers --replace yes "$text" 2> /dev/null
 done
 
-export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+display=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null 2>&1; then
+    display=(xvfb-run -a -s "-screen 0 1600x1200x24")
+fi
 for mb in ${sizes[@]}; do
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$bench" --dictionary-folder "$dics" --megabytes "$mb" 2>&1 \
-        | grep -E '^(page|  peak|  steps)'
+    page="$out/page-$mb.html"
+    [ -s "$page" ] && [ "$page" -nt "$maker" ] || "$maker" --dictionary-folder "$dics" --megabytes "$mb" --output "$page"
+    echo "page of $mb MB ($(stat -c %s "$page") bytes):"
+    "${display[@]}" "$bench" "$page" 2>&1 | grep -E '^(shown|find|copy|peak|stall):' | sed 's/^/  /'
 done

@@ -129,8 +129,6 @@ QString textPlainFileFilter() {
 Tarsivel::Tarsivel(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Tarsivel"));
     setApplicationMenuHandler(this);
-    // The result pages' URL scheme must be known before the web engine starts.
-    registerPageScheme();
 }
 
 Tarsivel::~Tarsivel() {

@@ -7,15 +7,8 @@
 #include <QCoreApplication>
 
 #include <exception>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
-    // The HTML viewers need this before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The viewer's sandbox cannot run for the root user.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-
     tarsivel::ui::Tarsivel app(argc, argv);
     tarsivel::ui::QtServices services;
     tarsivel::ScopedServices installed(services);

@@ -1,6 +1,7 @@
 #include "app/menubar.h"
 
 #include "app/folders.h"
+#include "readers/pageview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,8 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace tarsivel::ui {
 
@@ -92,17 +91,14 @@ bool editFocusedControl(QWidget* front, const QString& name) {
         else return false;
         return true;
     }
-    // An HTML viewer: the focus lies on its inner render widget.
+    // A result page: the focus lies on its page view (or inside it). The
+    // page is read-only: Cut copies, Paste does nothing, Clear deselects.
     for (QWidget* w = focus; w; w = w->parentWidget()) {
-        if (auto* view = qobject_cast<QWebEngineView*>(w)) {
-            QWebEnginePage* page = view->page();
-            if (sameName(name, "EditUndo")) page->triggerAction(QWebEnginePage::Undo);
-            else if (sameName(name, "EditCut")) page->triggerAction(QWebEnginePage::Cut);
-            else if (sameName(name, "EditCopy")) page->triggerAction(QWebEnginePage::Copy);
-            else if (sameName(name, "EditPaste")) page->triggerAction(QWebEnginePage::Paste);
-            else if (sameName(name, "EditClear")) page->triggerAction(QWebEnginePage::Unselect);
-            else if (sameName(name, "EditSelectall")) page->triggerAction(QWebEnginePage::SelectAll);
-            else return false;
+        if (auto* view = qobject_cast<PageView*>(w)) {
+            if (sameName(name, "EditCut") || sameName(name, "EditCopy")) view->copy();
+            else if (sameName(name, "EditClear")) view->clearSelection();
+            else if (sameName(name, "EditSelectall")) view->selectAll();
+            else if (!sameName(name, "EditUndo") && !sameName(name, "EditPaste")) return false;
             return true;
         }
         if (w->isWindow()) break;

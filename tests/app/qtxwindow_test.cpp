@@ -1,6 +1,6 @@
 // The quotation window: pages and their stored result pages, style settings,
 // saving, find in page and the preference file, through a stand-in viewer;
-// and a few real pages rendered by the web engine.
+// and a few real pages in the page view.
 #include "app_test_support.h"
 
 #include "app/folders.h"
@@ -8,6 +8,7 @@
 #include "core/search/search.h"
 #include "core/util/files.h"
 #include "readers/qtxwindow.h"
+#include "readers/pageview.h"
 #include "readers/resultviewer.h"
 #include "support/decomposed.h"
 
@@ -16,15 +17,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -299,7 +298,7 @@ TEST_F(QtxWindowLogic, ShortGarbageAndOutOfRangePreferenceFiles) {
 }
 
 // ---------------------------------------------------------------------------
-// Real pages in the web engine.
+// Real pages in the page view.
 
 namespace {
 
@@ -324,15 +323,7 @@ protected:
         QObject::disconnect(c);
         return loaded && ok;
     }
-    static QString plainText(ResultViewer* v) {
-        QString text;
-        bool done = false;
-        v->webView()->page()->toPlainText([&](const QString& s) { text = s, done = true; });
-        QElapsedTimer t;
-        t.start();
-        while (!done && t.elapsed() < 60000) pumpEvents(20);
-        return text;
-    }
+    static QString plainText(ResultViewer* v) { return v->pageView()->page()->text; }
     // The viewer's answer to a find.
     static bool findAndWait(ResultViewer* v, const QString& text) {
         bool answered = false, found = false;
@@ -376,7 +367,7 @@ TEST_F(QtxWindowRendered, AFindAskedWhileAPageIsShownWaitsForTheWholePage) {
     // meanwhile must still see the end of the page.
     QtxWindow* w = QtxWindow::instance();
     std::string body;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 30000; ++i)
         body += "<p class=\"p1\"><linenum>" + std::to_string(i) + "</linenum>\tE li quens <propername>Guillelmes</propername> <br>\n</p>\n";
     body += "<p class=\"p1\">Aymeri de <propername>Nerbone</propername></p>\n";
     bool loaded = false, answered = false, found = false, loadedFirst = false;
@@ -389,8 +380,11 @@ TEST_F(QtxWindowRendered, AFindAskedWhileAPageIsShownWaitsForTheWholePage) {
     EXPECT_TRUE(found);
     EXPECT_TRUE(loadedFirst);
     const QString text = plainText(w->currentViewer());
-    EXPECT_TRUE(text.trimmed().endsWith("Aymeri de Nerbone")) << text.right(80).toStdString();
-    EXPECT_TRUE(text.contains("2999\tE li quens Guillelmes") || text.contains("2999 E li quens Guillelmes"));
+    EXPECT_TRUE(text.endsWith("Aymeri de Nerbone")) << text.right(80).toStdString();
+    EXPECT_TRUE(text.contains("29999 E li quens Guillelmes"));
+    // The match is the selection, scrolled into view.
+    EXPECT_EQ(w->currentViewer()->pageView()->selectedText(), "Nerbone");
+    EXPECT_FALSE(w->currentViewer()->pageView()->cursorRect(text.size()).isEmpty());
 }
 
 TEST_F(QtxWindowRendered, AFindOnAPageThatNeverShowedAnythingIsAnsweredAtOnce) {
@@ -417,38 +411,43 @@ TEST_F(QtxWindowRendered, AFindOnAPageThatNeverShowedAnythingIsAnsweredAtOnce) {
 
 TEST_F(QtxWindowRendered, APageRunsNoScriptAndLoadsNothingFromOutside) {
     QtxWindow* w = QtxWindow::instance();
+    w->Show();
     const fs::path dir = freshFolder("outside");
     std::ofstream(dir / "x.css") << "p { display: none }";
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    red.save(QString::fromStdString((dir / "red.png").string()));
     QTcpServer server;  // a page must never reach it
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const std::string outside = "http://127.0.0.1:" + std::to_string(server.serverPort());
     const std::string body =
         "<p class=\"p1\" id=\"a\">visible</p>"
         "<script>document.title = 'script ran'; document.body.innerHTML = 'replaced';</script>"
-        "<p onclick=\"x\"><img src=\"file://" + (dir / "x.css").string() + "\">"
+        "<p onclick=\"x\"><img src=\"file://" + (dir / "red.png").string() + "\">"
         "<img src=\"" + outside + "/a.png\"><img src=\"picture.png\">"
         "<iframe src=\"" + outside + "/frame.html\"></iframe>"
         "<link rel=\"stylesheet\" href=\"file://" + (dir / "x.css").string() + "\">"
         "<a id=\"link\" href=\"" + outside + "/next.html\">link</a></p>";
     ASSERT_TRUE(setTextAndWait(w, body));
-    pumpEvents(3000);
-    QWebEnginePage* page = w->currentViewer()->webView()->page();
-    const QUrl shown = page->url();
-    EXPECT_EQ(shown.scheme().toLatin1(), pageScheme());
-    EXPECT_TRUE(shown.path().endsWith("/temp.html"));
-    EXPECT_NE(page->title(), "script ran");
-    const QString text = plainText(w->currentViewer());
-    EXPECT_TRUE(text.contains("visible")) << text.toStdString();
-    EXPECT_FALSE(text.contains("replaced"));
-    // Nothing from outside was asked for; the file's style sheet (which hides
-    // every paragraph) did not apply.
+    pumpEvents(300);
+    // The script's text is no text, the file's style sheet (which hides every
+    // paragraph) did not apply, and the link is text.
+    EXPECT_EQ(plainText(w->currentViewer()), "visible\nlink");
+    // No picture is painted; a click on the link goes nowhere; nothing from
+    // outside was asked for.
+    PageView* view = w->currentViewer()->pageView();
+    const QImage shown = view->viewport()->grab().toImage();
+    int reddish = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            reddish += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_EQ(reddish, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(10).center().toPoint());
+    pumpEvents(300);
     EXPECT_FALSE(server.hasPendingConnections());
-    // A followed link goes nowhere.
-    page->runJavaScript(QStringLiteral("document.getElementById('link').click()"),
-                        QWebEngineScript::ApplicationWorld);
-    pumpEvents(800);
-    EXPECT_EQ(page->url(), shown);
-    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_EQ(w->pHtmlData[0], std::string(w->currentViewer()->shownPage().toStdString()));
 }
 
 TEST_F(QtxWindowRendered, EditMenuSelectAllAndCopyReachTheFocusedViewer) {
@@ -470,44 +469,35 @@ TEST_F(QtxWindowRendered, EditMenuSelectAllAndCopyReachTheFocusedViewer) {
     EXPECT_EQ(QApplication::clipboard()->text().trimmed(), "Cil de Nerbone au coraje hardi");
 }
 
-TEST_F(QtxWindowRendered, SelectAllAndCopyWhileALongPageIsLaidOutNeverCopyAPart) {
-    // The top of a long page shows while the rest is laid out; a copy asked
-    // then gets nothing, and one asked afterwards the whole page.
+TEST_F(QtxWindowRendered, SelectAllAndCopyWhileALongPageIsParsedCopyTheWholePage) {
+    // The top of a long page shows at once while the whole is parsed; a
+    // select all and copy from the Edit menu asked then copy the whole page.
     QtxWindow* w = QtxWindow::instance();
     w->Show();
     std::string body;
     for (int i = 0; i < 30000; ++i)
         body += "<p class=\"p1\"><linenum>" + std::to_string(i) + "</linenum>\tE li quens <propername>Guillelmes</propername> <br>\n</p>\n";
     body += "<p class=\"p1\">Aymeri de Nerbone</p>\n";
-    pumpEvents(500);
+    pumpEvents(300);
     w->activateWindow();
     QApplication::setActiveWindow(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w, 3000));
     w->currentViewer()->setFocus();
-    bool arrived = false, loaded = false;
-    QMetaObject::Connection c1 = QObject::connect(w->currentViewer()->webView()->page(), &QWebEnginePage::loadFinished,
-                                                  [&](bool) { arrived = true; });
-    QMetaObject::Connection c2 = QObject::connect(w->currentViewer(), &ResultViewer::pageLoaded, [&](bool) { loaded = true; });
+    bool loaded = false;
+    QMetaObject::Connection c = QObject::connect(w->currentViewer(), &ResultViewer::pageLoaded, [&](bool) { loaded = true; });
     QApplication::clipboard()->clear();
     w->SetText(body);
-    QElapsedTimer t;
-    t.start();
-    while (!arrived && t.elapsed() < 60000) pumpEvents(5);
-    pumpEvents(150);
-    routeMenuCommand(w, "EditSelectall");  // may not reach the viewer now
-    routeMenuCommand(w, "EditCopy");
-    while (!loaded && t.elapsed() < 60000) pumpEvents(20);
-    pumpEvents(500);
-    QObject::disconnect(c1);
-    QObject::disconnect(c2);
-    const QString during = QApplication::clipboard()->text();
-    EXPECT_TRUE(during.isEmpty() || during.trimmed().endsWith("Aymeri de Nerbone")) << during.size();
-    // Afterwards the focus is back in the viewer and the whole page is copied.
+    ASSERT_FALSE(loaded);  // only the top is there
     ASSERT_TRUE(routeMenuCommand(w, "EditSelectall"));
     ASSERT_TRUE(routeMenuCommand(w, "EditCopy"));
-    while (!QApplication::clipboard()->text().contains("Nerbone") && t.elapsed() < 60000) pumpEvents(50);
-    const QString after = QApplication::clipboard()->text();
-    EXPECT_TRUE(after.startsWith("0\tE li quens Guillelmes") || after.startsWith("0 E li quens Guillelmes"))
-        << after.left(40).toStdString();
-    EXPECT_TRUE(after.trimmed().endsWith("Aymeri de Nerbone"));
+    QElapsedTimer t;
+    t.start();
+    while (!loaded && t.elapsed() < 60000) pumpEvents(10);
+    QObject::disconnect(c);
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith("0 E li quens Guillelmes")) << copied.left(40).toStdString();
+    EXPECT_TRUE(copied.endsWith("Aymeri de Nerbone")) << copied.right(40).toStdString();
+    // Clear deselects.
+    ASSERT_TRUE(routeMenuCommand(w, "EditClear"));
+    EXPECT_FALSE(w->currentViewer()->pageView()->hasSelection());
 }

@@ -19,8 +19,6 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -81,11 +79,8 @@ TYPED_TEST(ResultWindowTest, OpensWithOnePageAndSwitchTabDisabled) {
     EXPECT_TRUE(w->TB->widget(0)->isAncestorOf(w->TextView[0]));
     EXPECT_FALSE(menuItem(w, "WindowSwitchtab")->isEnabled());
     EXPECT_TRUE(menuItem(w, "WindowNewtab")->isEnabled());
-    // The viewer runs no script and loads nothing from the network.
-    ASSERT_NE(w->TextView[0]->webView(), nullptr);
-    QWebEngineSettings* s = w->TextView[0]->webView()->settings();
-    EXPECT_FALSE(s->testAttribute(QWebEngineSettings::JavascriptEnabled));
-    EXPECT_FALSE(s->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+    // The viewer is the page view (which runs and loads nothing).
+    EXPECT_NE(w->TextView[0]->pageView(), nullptr);
     // The design size of the content area, the viewer inside the tab panel.
     EXPECT_EQ(w->centralWidget()->size(), QSize(560, 711));
     EXPECT_GE(w->minimumWidth(), 560);

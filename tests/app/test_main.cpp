@@ -95,10 +95,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     ::testing::InitGoogleTest(&argc, argv);
 
     auto root = std::make_unique<QTemporaryDir>();
@@ -106,7 +102,6 @@ int main(int argc, char** argv) {
     // Nothing a test does reaches the user's own configuration.
     qputenv("XDG_CONFIG_HOME", (root->path() + QStringLiteral("/config")).toLocal8Bit());
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     tarsivel::ui::Tarsivel app(argc, argv);
     tarsivel::apptest::gRoot = std::move(root);
     tarsivel::ScopedServices installed(tarsivel::apptest::gRecorder);

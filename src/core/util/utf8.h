@@ -14,6 +14,8 @@ char32_t decode(std::string_view s, std::size_t& i);
 
 // Appends the UTF-8 form of c (surrogates and values past U+10FFFF become U+FFFD).
 void append(std::string& out, char32_t c);
+// Writes that form to out (room for 4 bytes); returns its length.
+std::size_t encodeTo(char32_t c, char* out);
 std::string encode(char32_t c);
 
 // True when s is well-formed UTF-8 (no overlongs, no surrogates).

@@ -1,10 +1,8 @@
 // The gathering with its paragraphs marked on worker threads against the
 // one-at-a-time gathering, on real texts of the corpora: the same page,
 // messages, polls and calls to the windows, also when cancelled.
-#include "core/search/search_fixture.h"
-#include "support/corpora.h"
+#include "core/results/corpus_fixture.h"
 
-#include "core/builder/builder.h"
 #include "core/results/results.h"
 
 using namespace tarsivel;
@@ -35,20 +33,12 @@ struct Gathered {
     long polls = 0;
 };
 
-class ParallelGather : public SearchTest {
+class ParallelGather : public CorpusTest {
 protected:
     void SetUp() override {
-        SearchTest::SetUp();
+        CorpusTest::SetUp();
         TARSIVEL_SKIP_WITHOUT_CORPORA();
-        mDDMod_OpenThisModule();
-        for (const auto& [name, file] : {std::pair<std::string, std::string>{"Aimeri", "old-french/ed_AimeriD.txt"},
-                                         {"Theog", "greek/hesiod-theogony.txt"}}) {
-            NullBuildObserver log;
-            ASSERT_EQ(mDDMod_MakeDicFromText(test::corporaDir() / file, folders.dictionaryFolder, name, log, {}, 0,
-                                             true, false),
-                      BuildOutcome::Built);
-        }
-        ASSERT_TRUE(rec.messages.empty());
+        buildDictionaries({{"Aimeri", "old-french/ed_AimeriD.txt"}, {"Theog", "greek/hesiod-theogony.txt"}});
     }
 
     // The result area of every word that a pattern finds in both texts.

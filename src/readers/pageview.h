@@ -1,0 +1,163 @@
+#pragma once
+// The page view of the result windows: shows a pagemodel::Page (the page
+// model, core/util/pagemodel.h) and lays out with QTextLayout only the lines
+// that are on screen, so that a page of any size shows, scrolls, selects and
+// copies at once.
+//
+// Scrolling has no total pixel height: the vertical scroll bar counts the
+// page's lines, and the view keeps the line at its top and how far that line
+// is scrolled up. Each line's block is its gap above (the collapsed margins
+// of the page), then its wrapped text; the body's 8 px margin collapses with
+// the first and last gaps as in a browser.
+//
+// Nothing in a page is run or loaded: the view paints text and nothing else.
+#include "core/util/pagemodel.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QFont>
+#include <QMimeData>
+#include <QPointer>
+#include <QTextCharFormat>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QTextLayout;
+
+namespace tarsivel::ui {
+
+using SharedPage = std::shared_ptr<const pagemodel::Page>;
+
+// Clipboard data of a selection: plain text at once, the HTML of the
+// selected runs only when a paste asks for it.
+class PageMimeData : public QMimeData {
+    Q_OBJECT
+public:
+    PageMimeData(SharedPage page, qsizetype start, qsizetype end);
+    QStringList formats() const override;
+    bool hasFormat(const QString& mimeType) const override;
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    SharedPage page_;
+    qsizetype start_, end_;
+};
+
+class PageView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit PageView(QWidget* parent = nullptr);
+    ~PageView() override;
+
+    // Shows page from its top, without a selection.
+    void setPage(SharedPage page);
+    // Shows page in place of one whose lines are a prefix of it (the top of
+    // the same page): the scroll position and the selection stay. A select
+    // all or copy asked while only the top was there now takes the whole.
+    void extendPage(SharedPage page);
+    const SharedPage& page() const { return page_; }
+
+    // The selection, as offsets in the page's text (start <= end).
+    qsizetype selectionStart() const { return std::min(anchor_, cursor_); }
+    qsizetype selectionEnd() const { return std::max(anchor_, cursor_); }
+    bool hasSelection() const { return anchor_ != cursor_; }
+    QString selectedText() const;
+    void setSelection(qsizetype start, qsizetype end);  // and scrolls it into view
+    void selectAll();
+    void clearSelection();
+    // Puts the selection on the clipboard (nothing without one).
+    void copy();
+
+    // Finds text forward from the current selection (its start + 1; the top
+    // without one), letter case ignored, wrapping; a match becomes the
+    // selection and is scrolled into view. An empty text is never found.
+    bool find(const QString& text);
+
+    // The line at the top of the view and how many pixels of its block are
+    // scrolled above it.
+    std::size_t topLine() const { return topLine_; }
+    qreal topOffset() const { return topOffset_; }
+    // Scrolls by dy pixels (positive: down), within the page.
+    void scrollByPixels(qreal dy);
+    // The text offset at a point of the viewport.
+    qsizetype offsetAt(QPointF pos);
+    // The layout of a line as the view shows it (laid out at the view's width).
+    const QTextLayout& layoutOf(std::size_t line);
+    // Where the character at a text offset is in the viewport (one text
+    // line high, a pixel wide); an empty rectangle when it is not on screen.
+    QRectF cursorRect(qsizetype pos);
+
+signals:
+    // The viewport has painted (the benchmark waits for it).
+    void painted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    struct Laid {
+        std::unique_ptr<QTextLayout> layout;
+        qreal height = 0;
+    };
+    struct Position {
+        std::size_t line = 0;
+        qreal offset = 0;
+    };
+
+    std::size_t lineCount() const { return page_ ? page_->lines.size() : 0; }
+    qreal wrapWidth() const;
+    Laid& laid(std::size_t line);
+    qreal gapAbove(std::size_t line) const;
+    qreal blockHeight(std::size_t line);
+    const QTextCharFormat& styleFormat(std::size_t style);
+    Position maxTop();
+    // from moved by dy pixels within the page (setTop holds it to maxTop).
+    Position moved(Position from, qreal dy);
+    void setTop(Position top);
+    void syncScrollBar();
+    void resetGeometry();  // after a change of page or width
+    void trimCache();
+    void selectTo(qsizetype pos, bool keepAnchor);
+    void ensureVisible(qsizetype start, qsizetype end);
+    void autoScroll();
+
+    SharedPage page_;
+    std::unordered_map<std::size_t, Laid> cache_;
+    std::vector<std::optional<QTextCharFormat>> formats_;  // by style index, made when first used
+    QString defaultFamily_;
+    int laidWidth_ = -1;
+
+    std::size_t topLine_ = 0;
+    qreal topOffset_ = 0;
+    bool maxTopKnown_ = false;
+    Position maxTop_;
+    bool syncing_ = false;
+
+    qsizetype anchor_ = 0, cursor_ = 0;
+    bool dragging_ = false;
+    QPointF dragPoint_;
+    QBasicTimer scrollTimer_;
+    // Asked while only the top of the page is there: the whole page is
+    // selected / copied when it arrives.
+    bool selectAllPending_ = false;
+    bool copyPending_ = false;
+};
+
+} // namespace tarsivel::ui

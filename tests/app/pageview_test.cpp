@@ -1,0 +1,301 @@
+// The page view and the viewer of the result windows: wrapping, find,
+// selection and copy, scrolling, the looks of a page, and the top-then-whole
+// showing of long pages (a page that would run or load something: the
+// quotation window's tests).
+#include "app_test_support.h"
+
+#include "core/util/pagemodel.h"
+#include "core/util/resultpage.h"
+#include "readers/pageview.h"
+#include "readers/resultstyle.h"
+#include "readers/resultviewer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+
+using namespace tarsivel;
+using namespace tarsivel::ui;
+using tarsivel::apptest::pumpEvents;
+
+namespace {
+
+// A page as the quotation window makes it (Helvetica 14, red, bold italic).
+std::string page(std::string_view body, bool edel = false) {
+    resultpage::PageStyle style;
+    style.edel = edel;
+    return resultpage::quotationPage(pages::pageHead(style), body);
+}
+
+// A view of 600 x 400 showing html, whole.
+struct Shown {
+    std::unique_ptr<PageView> view = std::make_unique<PageView>();
+    explicit Shown(const std::string& html, QSize size = {600, 400}) {
+        view->resize(size);
+        view->setPage(std::make_shared<const pagemodel::Page>(pagemodel::parsePage(html)));
+        view->show();
+        pumpEvents();
+    }
+    PageView* operator->() const { return view.get(); }
+    QString text() const { return view->page()->text; }
+    QImage grab() const { return view->viewport()->grab().toImage(); }
+};
+
+// Shows html in the viewer and waits for the whole page; false on a time-out.
+bool showAndWait(ResultViewer* v, const std::string& html) {
+    bool loaded = false;
+    QMetaObject::Connection c = QObject::connect(v, &ResultViewer::pageLoaded, [&](bool) { loaded = true; });
+    v->showPage(html);
+    QElapsedTimer t;
+    t.start();
+    while (!loaded && t.elapsed() < 60000) pumpEvents(10);
+    QObject::disconnect(c);
+    return loaded;
+}
+
+// A body of n quotation paragraphs of three lines, then a last paragraph.
+std::string longBody(int n, const std::string& last = "Aymeri de Nerbone") {
+    std::string body;
+    for (int i = 0; i < n; ++i)
+        body += "<p class=\"p1\"><linenum>" + std::to_string(i) +
+                "</linenum>\t\t\t\tE li quens <propername>Guillelmes</propername> <br>\n"
+                "<linenum>2</linenum>\t\t\t\t<targetstring>Karles</targetstring> li reis <br>\n"
+                "<span class=\"Apple-tab-span\">\t</span> <poemtitle>(Roland</poemtitle>)</p>\n";
+    return body + "<p class=\"p1\">" + last + "</p>\n";
+}
+
+// Pixels of img inside r that are near colour c.
+int pixelsNear(const QImage& img, const QRect& r, QColor c) {
+    int n = 0;
+    for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
+        for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+                std::abs(p.blue() - c.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(PageView, ALongJapaneseLineWrapsWithinTheViewsWidth) {
+    QString line;
+    const QString piece = QString::fromUtf8("春はあけぼの。やうやう白くなりゆく山ぎは、少しあかりて、紫だちたる雲のほそくたなびきたる。");
+    while (line.size() < 1300) line += piece;
+    Shown shown(page("<p class=\"v1\">" + line.toStdString() + "</p>"));
+    const QTextLayout& layout = shown->layoutOf(0);
+    EXPECT_GT(layout.lineCount(), 10);
+    for (int i = 0; i < layout.lineCount(); ++i)
+        EXPECT_LE(layout.lineAt(i).naturalTextWidth(), shown->viewport()->width() - 16 + 0.5) << i;
+    // Every character is on one of them, in order.
+    EXPECT_EQ(layout.lineAt(layout.lineCount() - 1).textStart() + layout.lineAt(layout.lineCount() - 1).textLength(),
+              shown.text().size());
+    // A narrower view wraps it into more lines.
+    const int lines = layout.lineCount();
+    shown->resize(300, 400);
+    pumpEvents();
+    EXPECT_GT(shown->layoutOf(0).lineCount(), lines);
+}
+
+TEST(PageView, FindGoesOnFromTheMatchWrapsAndIgnoresCase) {
+    Shown shown(page(longBody(400, "Li <targetstring>rollant</targetstring> e ROLLANT")));
+    const qsizetype first = shown.text().indexOf("rollant");
+    const qsizetype second = shown.text().indexOf("ROLLANT");
+    ASSERT_GT(first, 0);
+    // Found: the match becomes the selection and is scrolled into view.
+    ASSERT_TRUE(shown->find("Rollant"));
+    EXPECT_EQ(shown->selectionStart(), first);
+    EXPECT_EQ(shown->selectedText(), "rollant");
+    EXPECT_FALSE(shown->cursorRect(first).isEmpty());
+    // Going on from the match, then wrapping to the first again.
+    ASSERT_TRUE(shown->find("rollant"));
+    EXPECT_EQ(shown->selectionStart(), second);
+    ASSERT_TRUE(shown->find("rollant"));
+    EXPECT_EQ(shown->selectionStart(), first);
+    // A text that is only before the match is found by wrapping to the top.
+    ASSERT_TRUE(shown->find("guillelmes"));
+    EXPECT_EQ(shown->selectionStart(), shown.text().indexOf("Guillelmes"));
+    EXPECT_EQ(shown->topLine(), 0u);
+    // Not found and empty: false, the selection stays.
+    EXPECT_FALSE(shown->find("Olivier"));
+    EXPECT_FALSE(shown->find(""));
+    EXPECT_EQ(shown->selectedText(), "Guillelmes");
+}
+
+TEST(PageView, SelectAllAndCopyGiveTheTextAndTheHtmlOfTheRuns) {
+    Shown shown(page("<p class=\"p1\"><linenum>12</linenum>\t\t\t\tLi reis <targetstring>Marsilie</targetstring><br>\n"
+                     "<span class=\"Apple-tab-span\">\t</span> <poemtitle>(Roland</poemtitle>)</p>"));
+    QApplication::clipboard()->clear();
+    shown->selectAll();
+    shown->copy();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    // Tabs and line ends as shown.
+    EXPECT_EQ(data->text(), "12 Li reis Marsilie\n\t (Roland)");
+    ASSERT_TRUE(data->hasHtml());
+    const QString html = data->html();
+    EXPECT_TRUE(html.contains("Marsilie"));
+    const qsizetype target = html.indexOf("Marsilie");
+    const QString before = html.left(target);
+    const QString span = before.mid(before.lastIndexOf("<span"));
+    EXPECT_TRUE(span.contains("italic")) << span.toStdString();
+    EXPECT_TRUE(span.contains("bold")) << span.toStdString();
+    EXPECT_TRUE(span.contains("ff0000", Qt::CaseInsensitive) || span.contains("red")) << span.toStdString();
+    // Clear deselects; a copy without a selection leaves the clipboard.
+    shown->clearSelection();
+    EXPECT_FALSE(shown->hasSelection());
+    shown->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "12 Li reis Marsilie\n\t (Roland)");
+}
+
+TEST(PageView, MouseSelectsByDragDoubleClickAndShiftClick) {
+    Shown shown(page("<p class=\"p1\">Li empereres Karles de France dulce<br>\nSet anz tuz pleins ad estet en Espaigne</p>"));
+    const QString text = shown.text();
+    QWidget* vp = shown->viewport();
+    auto at = [&](qsizetype pos) { return shown->cursorRect(pos).center().toPoint() + QPoint(1, 0); };
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, at(text.indexOf("Karles") + 2));
+    EXPECT_EQ(shown->selectedText(), "Karles");
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at(text.indexOf("empereres")));
+    EXPECT_FALSE(shown->hasSelection());
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, at(text.indexOf("anz")));
+    EXPECT_EQ(shown->selectedText(), text.mid(text.indexOf("empereres"), text.indexOf("anz") - text.indexOf("empereres")));
+    // A drag from "Set" to "tuz".
+    QTest::mousePress(vp, Qt::LeftButton, {}, at(text.indexOf("Set")));
+    QMouseEvent move(QEvent::MouseMove, at(text.indexOf("tuz")), vp->mapToGlobal(at(text.indexOf("tuz"))),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(text.indexOf("tuz")));
+    EXPECT_EQ(shown->selectedText(), "Set anz ");
+}
+
+TEST(PageView, KeysWheelAndScrollBarScrollTheView) {
+    Shown shown(page(longBody(3000)));
+    const std::size_t lines = shown->page()->lines.size();
+    QTest::keyClick(shown.view.get(), Qt::Key_PageDown);
+    const std::size_t afterPage = shown->topLine();
+    EXPECT_GT(afterPage, 10u);
+    QTest::keyClick(shown.view.get(), Qt::Key_Down);
+    EXPECT_GT(shown->topLine() * 1000 + shown->topOffset(), afterPage * 1000.0);
+    QTest::keyClick(shown.view.get(), Qt::Key_PageUp);
+    QTest::keyClick(shown.view.get(), Qt::Key_Up);
+    EXPECT_EQ(shown->topLine(), 0u);
+    EXPECT_EQ(shown->topOffset(), 0);
+    // End shows the last lines filling the view; the last line is on screen.
+    QTest::keyClick(shown.view.get(), Qt::Key_End);
+    EXPECT_GT(shown->topLine(), lines - 40);
+    EXPECT_FALSE(shown->cursorRect(shown.text().size()).isEmpty());
+    EXPECT_EQ(shown->verticalScrollBar()->value(), shown->verticalScrollBar()->maximum());
+    QTest::keyClick(shown.view.get(), Qt::Key_Home);
+    EXPECT_EQ(shown->topLine(), 0u);
+    // The wheel, and the scroll bar (which counts lines).
+    QWheelEvent wheel(QPointF(50, 50), shown->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120), Qt::NoButton,
+                      {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(shown->viewport(), &wheel);
+    EXPECT_GT(shown->topLine() + shown->topOffset(), 0);
+    shown->verticalScrollBar()->setValue(5000);
+    EXPECT_EQ(shown->topLine(), 5000u);
+    EXPECT_EQ(shown->verticalScrollBar()->value(), 5000);
+    // A drag that leaves the view at the bottom scrolls on and selects on.
+    QWidget* vp = shown->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(30, 30));
+    const qsizetype anchor = shown->selectionStart();
+    const QPoint below(30, vp->height() + 60);
+    QMouseEvent move(QEvent::MouseMove, below, vp->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    pumpEvents(400);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
+    EXPECT_GT(shown->topLine(), 5010u);
+    EXPECT_EQ(shown->selectionStart(), anchor);
+    EXPECT_GT(shown->selectionEnd(), shown->page()->lines[shown->topLine()].start);
+}
+
+TEST(PageView, TargetsTitlesAndLineNumbersArePaintedInTheirColours) {
+    Shown shown(page("<p><articletitle>\xC2\xAB" "Karles\xC2\xBB in Roland</articletitle></p>1 cases.\n"
+                     "<p class=\"p1\"><linenum>12</linenum>\t\t\t\tLi reis <targetstring>WWWWWWWW</targetstring> dulce<br>\n</p>"));
+    const QString text = shown.text();
+    const QImage img = shown.grab();
+    auto wordRect = [&](const QString& word) {
+        const qsizetype at = text.indexOf(word);
+        const QRectF a = shown->cursorRect(at), b = shown->cursorRect(at + word.size());
+        return QRectF(a.topLeft(), QPointF(b.left(), a.bottom())).toRect();
+    };
+    const QRect target = wordRect("WWWWWWWW");
+    ASSERT_FALSE(target.isEmpty());
+    EXPECT_GT(pixelsNear(img, target, Qt::red), 20);
+    EXPECT_EQ(pixelsNear(img, target, Qt::black), 0);
+    const QRect title = wordRect("Karles");
+    EXPECT_GT(pixelsNear(img, title, Qt::blue), 20);
+    EXPECT_GT(pixelsNear(img, wordRect("12"), QColor(0x80, 0x80, 0x80)), 5);
+    EXPECT_GT(pixelsNear(img, wordRect("dulce"), Qt::black), 10);
+    // The title is larger and bold: its line is taller than a text line.
+    EXPECT_GT(title.height(), wordRect("dulce").height());
+}
+
+TEST(PageViewer, ALongPageShowsItsTopAtOnceAndTheWholeLater) {
+    PageViewer viewer;
+    viewer.resize(600, 400);
+    viewer.show();
+    const std::string html = page(longBody(20000, "Aymeri de <targetstring>Nerbone</targetstring>"));
+    bool loaded = false, answered = false, found = false, loadedFirst = false;
+    QObject::connect(&viewer, &ResultViewer::pageLoaded, [&](bool) { loaded = true; });
+    viewer.showPage(html);
+    // The top is there at once, byte for byte the page as given is kept.
+    ASSERT_FALSE(viewer.isWhole());
+    EXPECT_FALSE(viewer.pageView()->page()->complete);
+    EXPECT_TRUE(viewer.pageView()->page()->text.startsWith("0 E li quens Guillelmes"));
+    EXPECT_EQ(viewer.shownPage().toStdString(), html);
+    // A find, a select all and a copy asked now see the whole page.
+    QApplication::clipboard()->clear();
+    viewer.pageView()->selectAll();
+    viewer.pageView()->copy();
+    viewer.findText("nerbone", [&](bool f) { answered = true, found = f, loadedFirst = loaded; });
+    EXPECT_FALSE(answered);
+    QElapsedTimer t;
+    t.start();
+    while (!answered && t.elapsed() < 60000) pumpEvents(10);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(loadedFirst);
+    EXPECT_TRUE(viewer.pageView()->page()->complete);
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith("0 E li quens Guillelmes")) << copied.left(40).toStdString();
+    EXPECT_TRUE(copied.endsWith("Aymeri de Nerbone")) << copied.right(40).toStdString();
+    EXPECT_EQ(viewer.pageView()->selectedText(), "Nerbone");
+}
+
+TEST(PageViewer, ANewerPageDropsTheParseOfAnOlderOneAndDeletionDuringAParseIsSafe) {
+    const std::string older = page(longBody(20000, "older end"));
+    const std::string newer = page(longBody(20000, "newer end"));
+    {
+        PageViewer viewer;
+        int loads = 0;
+        QObject::connect(&viewer, &ResultViewer::pageLoaded, [&](bool) { ++loads; });
+        viewer.showPage(older);
+        viewer.showPage(newer);
+        QElapsedTimer t;
+        t.start();
+        while (!viewer.isWhole() && t.elapsed() < 60000) pumpEvents(10);
+        pumpEvents(500);  // an older result, had it come, would come by now
+        EXPECT_EQ(loads, 1);
+        EXPECT_TRUE(viewer.pageView()->page()->text.endsWith("newer end"));
+        EXPECT_EQ(viewer.shownPage().toStdString(), newer);
+        // A short page is whole at once.
+        viewer.showPage(page("<p class=\"p1\">Karles</p>"));
+        EXPECT_TRUE(viewer.isWhole());
+        EXPECT_EQ(loads, 2);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto* viewer = new PageViewer;
+        viewer->showPage(older);
+        delete viewer;
+    }
+    pumpEvents(1500);
+}
