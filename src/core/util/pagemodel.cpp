@@ -1230,7 +1230,6 @@ private:
         if (e.c.hidden) return;
         const auto* p = reinterpret_cast<const unsigned char*>(h_.data()) + a;
         const auto* end = reinterpret_cast<const unsigned char*>(h_.data()) + b;
-        ensure(std::size_t(end - p) + 2);
         while (p < end) {
             const unsigned char c = *p;
             if (c < 0x80) {
@@ -1242,6 +1241,7 @@ private:
                         curRun_ = s;
                     }
                     // The plain ASCII stretch at once.
+                    ensure(std::size_t(end - p));
                     char16_t* const w0 = at();
                     char16_t* w = w0;
                     do {
@@ -1462,8 +1462,8 @@ struct Batch {
     std::size_t offset = 0;
 };
 
-// The page from the batches in order. buffer is the text's storage (text
-// holds it, with room for the regions); the text is moved down in place.
+// The page from the batches in order. text holds the regions the batches
+// wrote their text into; it is moved down in place.
 Page assemble(std::vector<Batch>& batches, QString& text, bool complete, int threads) {
     Page page;
     // Styles: each parser's in its order of first use, the page's in the

@@ -19,11 +19,13 @@
 // (`white-space: pre`, the page's span.Apple-tab-span) every run of spaces,
 // TABs, CRs and LFs is one space, dropped at the start and end of a line;
 // inside them TABs and spaces stay (a line end there ends the line).
+// Entities: &lt; &gt; &amp; &quot; &apos; &nbsp; and numeric ones (decimal
+// and hex; an invalid one reads as U+FFFD); an unknown one stays as written.
+//
 // The style sheet is that of the head's <style> elements: rules `tag`,
 // `.class` and `tag.class`, with margins, font size, family, colour,
 // weight, style, underline, small caps, text-align and white-space; a
-// <style> inside the body is skipped like a <script>. Entities: &lt; &gt; &amp; &quot; &apos;
-// &nbsp; and numeric ones (decimal and hex; an invalid one reads as U+FFFD).
+// <style> inside the body is skipped like a <script>.
 #include <QString>
 
 #include <cstddef>
@@ -102,9 +104,10 @@ Page parsePageInSlices(std::string_view html, int threads, std::size_t sliceByte
 
 // The top of the page, quickly: the head and about `bodyBytes` of the body
 // (more when the line there is longer), ending where a line of the whole
-// page ends (after a <br> or at the end of a paragraph). A prefix of parsePage(html): its styles, lines and
-// runs are the first ones of the whole page's, equal member by member, so
-// a view can show it and later swap in the whole page without a jump.
+// page ends (after a <br> or at the end of a paragraph). A prefix of
+// parsePage(html): its styles, lines and runs are the first ones of the
+// whole page's, equal member by member, so a view can show it and later
+// swap in the whole page without a jump.
 // `complete` is true when that was the whole page.
 Page parsePageTop(std::string_view html, std::size_t bodyBytes = 256 * 1024);
 

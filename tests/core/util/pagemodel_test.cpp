@@ -341,12 +341,22 @@ std::string hostilePage(unsigned seed) {
     return kHead + body + (seed % 2 ? kEnd : "");
 }
 
+// Bytes from the characters that matter to the reader, in any order.
+std::string noisePage(unsigned seed) {
+    static const std::string alphabet = "<<<>>/!-?&#;pPbBrR  \t\n\r\"'=x1\xC3\xA9\xFF\xE2\x82";
+    std::mt19937 rng(seed);
+    std::string body;
+    for (int k = 0; k < 4000; ++k) body += alphabet[rng() % alphabet.size()];
+    return kHead + body;
+}
+
 TEST(PageModel, SlicesOnThreadsGiveTheOneThreadResult) {
     std::vector<std::pair<std::string, std::string>> pages = {
         {"quotation page", quotationPage(40)},
         {"text window page", textWindowPage(400)},
     };
     for (unsigned seed = 1; seed <= 12; ++seed) pages.emplace_back("hostile page " + std::to_string(seed), hostilePage(seed));
+    for (unsigned seed = 1; seed <= 6; ++seed) pages.emplace_back("noise page " + std::to_string(seed), noisePage(seed));
     for (const auto& [what, html] : pages) {
         const Page one = parsePage(html, 1);
         checkShape(one);
