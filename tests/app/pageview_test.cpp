@@ -49,18 +49,6 @@ struct Shown {
     QImage grab() const { return view->viewport()->grab().toImage(); }
 };
 
-// Shows html in the viewer and waits for the whole page; false on a time-out.
-bool showAndWait(ResultViewer* v, const std::string& html) {
-    bool loaded = false;
-    QMetaObject::Connection c = QObject::connect(v, &ResultViewer::pageLoaded, [&](bool) { loaded = true; });
-    v->showPage(html);
-    QElapsedTimer t;
-    t.start();
-    while (!loaded && t.elapsed() < 60000) pumpEvents(10);
-    QObject::disconnect(c);
-    return loaded;
-}
-
 // A body of n quotation paragraphs of three lines, then a last paragraph.
 std::string longBody(int n, const std::string& last = "Aymeri de Nerbone") {
     std::string body;

@@ -59,7 +59,6 @@ bool isOuterBracket(char32_t c) {
     }
 }
 
-bool isInnerBracket(char32_t c) { return c == U'(' || c == U')' || c == U'[' || c == U']'; }
 
 } // namespace
 

@@ -58,7 +58,9 @@ void checkHeader(const std::vector<std::string>& file, bool lastChar, const std:
         std::size_t next = static_cast<std::size_t>(numbers::leadingInt(items[i + 1]));
         ASSERT_LT(start, next) << what;
         for (; line < next; ++line) ASSERT_TRUE(casefold::ciEquals(blockChar(line), c)) << what << " line " << line;
-        if (i > 0) ASSERT_FALSE(casefold::ciEquals(blockChar(start - 1), c)) << what << " " << items[i];
+        if (i > 0) {
+            ASSERT_FALSE(casefold::ciEquals(blockChar(start - 1), c)) << what << " " << items[i];
+        }
     }
     ASSERT_EQ(line, n + 1) << what;
 }
@@ -92,7 +94,9 @@ void checkDictionary(const fs::path& source, const std::string& name) {
         const std::string& line = ind[k];
         std::string headword = line.substr(0, line.find("__DLM__"));
         ASSERT_EQ(mDDMod_MakeSearchKey(headword), key) << line;
-        if (k > 0) ASSERT_LE(casefold::ciCompare(splitDlm(fwData[k - 1]).first + "\t", key + "\t"), 0);
+        if (k > 0) {
+            ASSERT_LE(casefold::ciCompare(splitDlm(fwData[k - 1]).first + "\t", key + "\t"), 0);
+        }
         // The text reference: the dictionary's name and the "txt" line of the word.
         std::string ref = line.substr(line.rfind("__DLM__") + 7);
         ASSERT_EQ(ref.substr(0, name.size() + 8), name + "__SDLM__");
