@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/folders.h"
+#include "app/qtservices.h"
 #include "core/builder/builder.h"
 #include "core/search/search.h"
 #include "dialogs/makedicdlg.h"
@@ -13,15 +14,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -463,6 +470,74 @@ TEST_F(MakeDicDlgTest, TheDialogIsLockedWhileItBuildsAndACloseWaitsForTheCurrent
     EXPECT_EQ(probe.messages, (std::vector<std::string>{"The work is canceled."}));
     EXPECT_TRUE(guard.isNull());  // closed after the run
     EXPECT_EQ(popupRows(main->page(0)->DicPU), (std::vector<std::string>{"one"}));
+}
+
+// The message that ends a cancelled run is drawn on the screen like any other
+// box: a folder of existing dictionaries, the first replacement question
+// answered OK through its window, Escape to the dialog's window at once, then
+// the box grabbed from the screen while it is open.
+TEST_F(MakeDicDlgTest, TheMessageAfterACancelledRunIsDrawn) {
+    const fs::path folder = tarsivel::apptest::freshFolder("md-drawn");
+    fs::copy_file(smallA(), folder / "one.txt");
+    fs::copy_file(smallB(), folder / "two.txt");
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFolder(folder);
+    d->BevelButton1_Action();  // the dictionaries exist from now on
+    ASSERT_TRUE(complete("one"));
+    d->selectFolder(folder);  // the queue again, without times
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d, 2000));
+
+    tarsivel::ui::QtServices qt;
+    tarsivel::ScopedServices installed(qt);
+    QString question, message;
+    QImage onScreen, rendered;
+    QElapsedTimer shownFor, running;
+    running.start();
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && running.elapsed() > 20000) {  // never hang: a box left open is closed
+            box->done(QMessageBox::Cancel);
+            return;
+        }
+        QWindow* win = box ? box->windowHandle() : nullptr;
+        if (!win || !win->isExposed()) return;
+        if (box->icon() == QMessageBox::Critical) {
+            if (!question.isEmpty()) return;
+            question = box->text();
+            QTest::keyClick(win, Qt::Key_Return);
+            QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+            return;
+        }
+        if (!shownFor.isValid()) shownFor.start();
+        if (shownFor.elapsed() < 300) return;  // time enough to be drawn
+        message = box->text();
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        if (label) {
+            const QRect area(label->mapTo(box, QPoint(0, 0)), label->size());
+            onScreen = win->screen()->grabWindow(win->winId(), area.x(), area.y(), area.width(), area.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+            rendered = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        box->done(QMessageBox::Ok);
+        watch.stop();
+    });
+    watch.start();
+    d->BevelButton1_Action();
+    watch.stop();
+
+    EXPECT_FALSE(question.isEmpty());
+    ASSERT_EQ(message, "The work is canceled.");
+    EXPECT_EQ(column(d->DicNameLB, 2)[1], "");  // the run stopped after the first dictionary
+    EXPECT_TRUE(isTime(column(d->DicNameLB, 2)[0]));
+    ASSERT_FALSE(onScreen.isNull());
+    ASSERT_EQ(onScreen.size(), rendered.size());
+    int differing = 0;
+    for (int y = 0; y < onScreen.height(); ++y)
+        for (int x = 0; x < onScreen.width(); ++x) differing += onScreen.pixel(x, y) != rendered.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "of " << onScreen.width() * onScreen.height() << " pixels";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 namespace tarsivel {
 
@@ -178,6 +179,11 @@ std::string quotationSummary(std::string_view searchText, std::string_view dicNa
 
 namespace {
 
+// The dictionaries whose lines could not be read in one gathering: reported
+// at their first block; their later blocks keep their title and count and
+// are not quoted.
+using MissingDictionaries = std::unordered_set<std::string>;
+
 // The one-at-a-time gathering: mSrcMod_GetQtxHtml block after block.
 GatherOutcome gatherOneByOne(SearchState& state, const SearchFolders& folders,
                              const std::vector<std::string_view>& pieces, int context, std::string_view searchText,
@@ -189,6 +195,7 @@ GatherOutcome gatherOneByOne(SearchState& state, const SearchFolders& folders,
     // of MB; growing one string would copy it again and again).
     std::vector<std::string> entries;
     std::size_t bodySize = 0;
+    MissingDictionaries missing;
     for (std::string_view piece : pieces) {
         if (!piece.empty()) {
             // A piece edited into something that is not a block is passed over.
@@ -197,8 +204,12 @@ GatherOutcome gatherOneByOne(SearchState& state, const SearchFolders& folders,
                 std::vector<int32_t> lines = blockLineNumbers(block->linesField);
                 mDataMod_RemoveAdjacentDuplicates(lines);
                 entries.push_back(quotationEntryHead(word, block->dicName, lines.size()));
-                const bool edEl = target.edElStyle();
-                entries.push_back(mSrcMod_GetQtxHtml(state, folders, block->dicName, word, lines, context, edEl));
+                (void)target.edElStyle();  // read once per block; the paragraphs do not depend on it
+                std::string paragraphs;
+                if (!missing.count(block->dicName) &&
+                    !search::appendQtxHtml(paragraphs, state, folders, block->dicName, word, lines, context))
+                    missing.insert(block->dicName);
+                entries.push_back(std::move(paragraphs));
                 bodySize += entries[entries.size() - 2].size() + entries.back().size();
                 ++outcome.articles;
                 outcome.cases += static_cast<long long>(lines.size());
@@ -400,6 +411,7 @@ GatherOutcome gatherInParallel(SearchState& state, const SearchFolders& folders,
 
     std::string loadedName;
     const search::LineCache* loaded = nullptr;
+    MissingDictionaries missing;
     bool cancelled = false;
     for (std::size_t i = 0; i < pieces.size() && !cancelled; ++i) {
         const std::string_view piece = pieces[i];
@@ -416,7 +428,7 @@ GatherOutcome gatherInParallel(SearchState& state, const SearchFolders& folders,
         mDataMod_RemoveAdjacentDuplicates(w.lines);
         w.head = quotationEntryHead(word, block->dicName, w.lines.size());
         w.quoted = true;
-        if (!loaded || loadedName != block->dicName) {
+        if (!missing.count(block->dicName) && (!loaded || loadedName != block->dicName)) {
             // New lines replace the cached ones: every paragraph of the
             // pieces before must be done first.
             if (!walk(i, true)) {
@@ -426,9 +438,10 @@ GatherOutcome gatherInParallel(SearchState& state, const SearchFolders& folders,
             ScopedServices scope(held);
             loaded = search::loadQtxLines(state, folders, block->dicName);
             loadedName = block->dicName;
+            if (!loaded) missing.insert(block->dicName);
         }
         w.held = std::move(held.messages);
-        if (loaded) {
+        if (loaded && loadedName == block->dicName) {
             w.what = search::QtxParagraphs{search::targetPatternFor(markupProtect(word)),
                                            search::qtxClosing(block->dicName), context};
             pool.add(w, *loaded);

@@ -85,7 +85,9 @@ struct GatherOutcome {
 // Quotes every well-formed block of areaText with context lines on each side
 // (mSrcMod_GetQtxHtml) and hands the page and its summary (made from
 // searchText and dicNameText, the page's search and dictionary-name fields)
-// to target. Malformed pieces are passed over. Polls the cancel request and
+// to target. Malformed pieces are passed over. A dictionary whose lines
+// cannot be found or read is reported once, at its first block; its blocks
+// keep their title and count and get no paragraphs. Polls the cancel request and
 // runs the background-task hook after every piece; a cancel drops what was
 // gathered, shows "The process is canceled." and delivers nothing. An area
 // without a block delivers nothing and says nothing.
@@ -127,8 +129,9 @@ struct NarrowResult {
 // Keeps, block by block, the line numbers whose "qtxS" line matches term
 // (mSrcMod_NarrowDown with searchType) and rebuilds the blocks that keep one:
 // field 0, field 1, "[K]", an empty field, the kept numbers joined by ", ",
-// LF LF. Blocks that keep nothing are dropped; malformed pieces are kept as
-// they stand. The pattern is checked once before the loop. Polls the cancel
+// LF LF. Blocks that keep nothing are dropped, and so are those of a
+// dictionary whose "qtxS" cannot be found or read (reported once, at its
+// first block); malformed pieces are kept as they stand. The pattern is checked once before the loop. Polls the cancel
 // request and runs the hook after every piece.
 NarrowResult narrowResultArea(SearchState& state, const SearchFolders& folders, std::string_view areaText,
                               const std::string& term, int searchType, NarrowProgress* progress = nullptr);

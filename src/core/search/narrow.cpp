@@ -9,6 +9,7 @@
 #include "core/util/services.h"
 
 #include <optional>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -51,6 +52,9 @@ struct NarrowDownRun::Impl {
     // The dictionary whose "qtxS" the cache holds for this run.
     std::string loadedName;
     bool loaded = false;
+    // The dictionaries whose "qtxS" could not be found or read in this run:
+    // reported once, their later blocks dropped without a word.
+    std::unordered_set<std::string> missing;
     // Whether its line n matches, at n - 1 (-1: not tested yet): a line
     // is quoted by every word it holds, so it is tested once per run.
     std::vector<signed char> verdicts;
@@ -58,7 +62,7 @@ struct NarrowDownRun::Impl {
 
 NarrowDownRun::NarrowDownRun(SearchState& state, const SearchFolders& folders, const std::string& term,
                              int searchType)
-    : impl_(std::make_unique<Impl>(Impl{state, folders, {}, {}, false, {}})) {
+    : impl_(std::make_unique<Impl>(Impl{state, folders, {}, {}, false, {}, {}})) {
     try {
         if (mSrcMod_NarrowDownPatternCompiles(term, searchType))
             impl_->re.emplace(mSrcMod_NarrowDownPattern(term, searchType));
@@ -77,14 +81,17 @@ bool NarrowDownRun::narrow(const std::string& dicName, std::vector<int32_t>& lin
     }
     LineCache& cache = d.state.impl().qtxS;
     if (!d.loaded || d.loadedName != dicName) {
+        if (d.missing.count(dicName)) return false;
         d.loaded = false;
         const fs::path file = mSrcMod_GetQtxSFi(d.folders, dicName);
         if (file.empty()) {
+            d.missing.insert(dicName);
             showMessage("mSrcMod_NarrowDown: no dictionary named \"" + dicName + "\" was found.");
             return false;
         }
         std::string error;
         if (!d.state.impl().fillLines(cache, dicName, file, error)) {
+            d.missing.insert(dicName);
             showMessage("mSrcMod_NarrowDown: cannot read \"" + file.string() + "\": " + error);
             return false;
         }

@@ -410,16 +410,22 @@ void appendQtxParagraphs(std::string& out, const LineCache& cache, const QtxPara
     }
 }
 
+bool appendQtxHtml(std::string& out, SearchState& state, const SearchFolders& folders, const std::string& dicName,
+                   const std::string& term, const std::vector<int32_t>& lineNumbers, int context) {
+    const LineCache* cache = loadQtxLines(state, folders, dicName);
+    if (!cache) return false;
+    const QtxParagraphs what{targetPatternFor(markupProtect(term)), qtxClosing(dicName), context};
+    appendQtxParagraphs(out, *cache, what, lineNumbers.data(), lineNumbers.size(), true);
+    return true;
+}
+
 }  // namespace search
 
 std::string mSrcMod_GetQtxHtml(SearchState& state, const SearchFolders& folders,
                                const std::string& dicName, const std::string& term,
                                const std::vector<int32_t>& lineNumbers, int context, bool /*edEl*/) {
-    const LineCache* cache = loadQtxLines(state, folders, dicName);
-    if (!cache) return {};
-    const QtxParagraphs what{targetPatternFor(markupProtect(term)), qtxClosing(dicName), context};
     std::string out;
-    appendQtxParagraphs(out, *cache, what, lineNumbers.data(), lineNumbers.size(), true);
+    appendQtxHtml(out, state, folders, dicName, term, lineNumbers, context);
     return out;
 }
 

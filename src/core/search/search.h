@@ -235,7 +235,9 @@ bool mSrcMod_NarrowDown(SearchState& state, const SearchFolders& folders,
 // result area): the pattern is compiled once, and a dictionary's "qtxS" is
 // located and checked once for the blocks of one name that follow one
 // another. Each narrow does what mSrcMod_NarrowDown does for one block, with
-// the same messages and result.
+// the same messages and result, except that a dictionary whose "qtxS" could
+// not be found or read is reported once per run: its later blocks give false
+// without a message.
 class NarrowDownRun {
 public:
     NarrowDownRun(SearchState& state, const SearchFolders& folders, const std::string& term, int searchType);

@@ -145,6 +145,10 @@ const LineCache* loadQtxLines(SearchState& state, const SearchFolders& folders, 
 // thread; with yield true it runs the hook after each line and paragraph.
 void appendQtxParagraphs(std::string& out, const LineCache& lines, const QtxParagraphs& what, const int32_t* hits,
                          std::size_t count, bool yield);
+// mSrcMod_GetQtxHtml appending to out; false when the dictionary's lines
+// could not be read (reported, nothing appended).
+bool appendQtxHtml(std::string& out, SearchState& state, const SearchFolders& folders, const std::string& dicName,
+                   const std::string& term, const std::vector<int32_t>& lineNumbers, int context);
 
 // The background-task hook once every 1024 passes of a long loop (the hook
 // is cheap, but a million calls are not).

@@ -64,4 +64,27 @@ TEST_F(HarnessResults, NarrowArea) {
     EXPECT_EQ(run({"narrow-area", "--dictionary-folder", dics, "rei"}).status, 2);
 }
 
+// Blocks of a dictionary that is gone: its message once, the other blocks
+// gathered and narrowed.
+TEST_F(HarnessResults, AMissingDictionaryIsReportedOnce) {
+    std::string area;
+    for (int i = 0; i < 5; ++i) area += "roi\t(Gone)\t[1]\t\t3\n\nroi\t(D)\t[1]\t\t3\n\n";
+    HarnessResult r = run({"gather", "--dictionary-folder", dics, "--context", "0"}, area);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(err(), "message: mSrcMod_GetQtxHtml: no dictionary named \"Gone\" was found.\n"
+                     "summary:  in : 10 articles, 10 cases.\n");
+    std::string page;
+    for (int i = 0; i < 5; ++i)
+        page += "<p><articletitle>\u00ABroi\u00BB in Gone</articletitle></p>1 cases.\n"
+                "<p><articletitle>\u00ABroi\u00BB in D</articletitle></p>1 cases.\n"
+                "<p class=\"p1\">Le <targetstring>roi</targetstring> &amp; li rei. <br>\n"
+                "<span class=\"Apple-tab-span\">\t</span> <poemtitle>(D</poemtitle>)</p>\n";
+    EXPECT_EQ(r.out, page);
+    r = run({"narrow-area", "--dictionary-folder", dics, "--type", "0", "roi"}, area);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "roi\t(D)\t[1]\t\t3\n\nroi\t(D)\t[1]\t\t3\n\nroi\t(D)\t[1]\t\t3\n\n"
+                     "roi\t(D)\t[1]\t\t3\n\nroi\t(D)\t[1]\t\t3\n\n");
+    EXPECT_EQ(err(), "message: mSrcMod_NarrowDown: no dictionary named \"Gone\" was found.\n");
+}
+
 }  // namespace

@@ -313,6 +313,94 @@ TEST_F(Results, CancelDropsTheWholeQuotation) {
 }
 
 // ---------------------------------------------------------------------------
+// Dictionaries that are gone
+
+// An area whose blocks name two good dictionaries, one that is gone and one
+// whose line files cannot be read, in turns: 162 blocks.
+class MissingDictionaries : public Results {
+protected:
+    std::string area;
+    std::vector<std::string> blocks;
+    void SetUp() override {
+        Results::SetUp();
+        makeDic("E");
+        makeDic("Cut");
+        // Folders in place of the line files: found, but not readable.
+        for (const char* file : {"qtx", "qtxS"}) {
+            fs::remove(folders.dictionaryFolder / "Cut" / file);
+            fs::create_directories(folders.dictionaryFolder / "Cut" / file);
+        }
+        const char* names[] = {"D", "Gone", "E", "Cut", "Gone", "D"};
+        for (int i = 0; i < 162; ++i) {
+            const std::string name = names[i % 6];
+            blocks.push_back("roi\t(" + name + ")\t[2]\t\t" + std::to_string(1 + i % 12) + ", 12\n\n");
+            area += blocks.back();
+        }
+        area += "note\n\n";
+    }
+    // The messages of a block's dictionary when it is met first.
+    std::vector<std::string> firstMessages(const std::vector<std::string>& perBlock) const {
+        std::vector<std::string> once;
+        for (const std::string& m : perBlock)
+            if (std::find(once.begin(), once.end(), m) == once.end()) once.push_back(m);
+        return once;
+    }
+};
+
+TEST_F(MissingDictionaries, GatheringReportsEachOnceAndQuotesTheOthersAsBefore) {
+    // Block by block, each in a gathering of its own.
+    std::string expected;
+    std::vector<std::string> messages;
+    long long cases = 0;
+    for (const std::string& b : blocks) {
+        Recorder one;
+        rec.messages.clear();
+        cases += static_cast<long long>(gatherQuotations(state, folders, b, 1, "roi", "All  ", one, 1).cases);
+        expected += one.body;
+        messages.insert(messages.end(), rec.messages.begin(), rec.messages.end());
+    }
+    ASSERT_EQ(messages.size(), 162u / 6 * 3);  // Gone twice and Cut once in every six blocks
+    for (std::size_t workers : {1, 4}) {
+        rec.messages.clear();
+        Recorder all;
+        const GatherOutcome out = gatherQuotations(state, folders, area, 1, "roi", "All  ", all, workers);
+        EXPECT_EQ(rec.messages,
+                  (std::vector<std::string>{"mSrcMod_GetQtxHtml: no dictionary named \"Gone\" was found.",
+                                            firstMessages(messages)[1]}))
+            << workers;
+        EXPECT_NE(rec.messages[1].find("mSrcMod_GetQtxHtml: cannot read"), std::string::npos);
+        // The good blocks quoted, the missing ones left with their title and count.
+        EXPECT_EQ(all.body, expected) << workers;
+        EXPECT_EQ(out.articles, 162u);
+        EXPECT_EQ(out.cases, cases);
+        EXPECT_GT(count(all.body, "<poemtitle>(D</poemtitle>"), 54u);
+        EXPECT_EQ(count(all.body, "<poemtitle>(Gone</poemtitle>"), 0u);
+    }
+}
+
+TEST_F(MissingDictionaries, NarrowingReportsEachOnceAndDropsItsBlocks) {
+    std::string expected;
+    std::vector<std::string> messages;
+    for (const std::string& b : blocks) {
+        rec.messages.clear();
+        expected += narrow(b, "roi", 0).text;
+        messages.insert(messages.end(), rec.messages.begin(), rec.messages.end());
+    }
+    expected += "note\n\n";
+    rec.messages.clear();
+    const NarrowResult r = narrow(area, "roi", 0);
+    EXPECT_EQ(r.outcome, NarrowOutcome::Narrowed);
+    EXPECT_EQ(r.text, expected);
+    EXPECT_EQ(count(r.text, "(D)"), 54u);
+    EXPECT_EQ(count(r.text, "(Gone)"), 0u);
+    EXPECT_EQ(count(r.text, "(Cut)"), 0u);
+    EXPECT_EQ(rec.messages, firstMessages(messages));
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(rec.messages[0], "mSrcMod_NarrowDown: no dictionary named \"Gone\" was found.");
+    EXPECT_NE(rec.messages[1].find("mSrcMod_NarrowDown: cannot read"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
 // Narrowing
 
 TEST_F(Results, NarrowingKeepsRebuildsAndDropsBlocks) {
