@@ -3,6 +3,7 @@
 #include "core/util/pagemodel.h"
 #include "readers/pageview.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -27,12 +28,17 @@ ViewerFactory& factory() {
 }
 
 // The threads that parse whole pages: a page's own parse runs on several
-// threads of its own, so two of these are plenty.
+// threads of its own, so two of these are plenty. The pool belongs to the
+// application object: when the program ends during a parse, the parse is
+// waited for while everything it uses is still there (a static pool would go
+// only among the static objects, after some the parse still needs).
 QThreadPool& parsers() {
-    // Destroyed at exit after waiting for the parses still running.
-    static QThreadPool pool;
-    pool.setMaxThreadCount(2);
-    return pool;
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(2);
+    }
+    return *pool;
 }
 
 // A copy of a page's bytes. A large page is copied in slices on several

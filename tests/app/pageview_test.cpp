@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
@@ -286,4 +287,23 @@ TEST(PageViewer, ANewerPageDropsTheParseOfAnOlderOneAndDeletionDuringAParseIsSaf
         delete viewer;
     }
     pumpEvents(1500);
+}
+
+// Run in a process of its own by the next test: the program ends while a
+// long page is still being parsed.
+TEST(PageViewer, DISABLED_TheProgramEndsDuringAParse) {
+    auto* viewer = new PageViewer;  // still there when the program ends
+    viewer->showPage(page(longBody(150000)));
+}
+
+TEST(PageViewer, TheProgramEndsCleanlyWhileAPageIsParsed) {
+    for (int run = 0; run < 3; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests",
+                     "--gtest_filter=PageViewer.DISABLED_TheProgramEndsDuringAParse"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    }
 }
