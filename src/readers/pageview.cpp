@@ -23,7 +23,7 @@ namespace tarsivel::ui {
 
 namespace {
 
-constexpr qreal kBodyMargin = 8;       // the body's margin on every side
+constexpr qreal kBodyMargin = 8;       // the body's left and right margins (the model holds the top and bottom)
 constexpr int kTabSpaces = 8;          // a tab stop every 8 spaces of the line's font
 constexpr std::size_t kCacheLimit = 1500;  // laid-out lines kept
 constexpr int kAutoScrollMs = 30;
@@ -286,16 +286,16 @@ void PageView::trimCache() {
     }
 }
 
-qreal PageView::gapAbove(std::size_t line) const {
-    const qreal gap = page_->lines[line].gapBefore;
-    return line == 0 ? std::max(kBodyMargin, gap) : gap;
-}
+// The model's gaps hold the body's top and bottom margins already.
+qreal PageView::gapAbove(std::size_t line) const { return page_->lines[line].gapBefore; }
 
 qreal PageView::blockHeight(std::size_t line) {
     qreal h = gapAbove(line) + laid(line).height;
-    if (line + 1 == lineCount()) h += std::max<qreal>(kBodyMargin, page_->gapAfter);
+    if (line + 1 == lineCount()) h += page_->gapAfter;
     return h;
 }
+
+qreal PageView::bodyLineHeight() { return QFontMetricsF(styleFormat(0).font()).lineSpacing(); }
 
 PageView::Position PageView::maxTop() {
     if (maxTopKnown_) return maxTop_;
@@ -331,8 +331,7 @@ void PageView::syncScrollBar() {
     bar->setRange(0, int(std::min<std::size_t>(maxLine, INT_MAX)));
     bar->setSingleStep(1);
     // About the lines a view holds, from the body font's line height.
-    const qreal lineHeight = QFontMetricsF(styleFormat(0).font()).lineSpacing();
-    bar->setPageStep(std::max(1, int(viewport()->height() / std::max<qreal>(1, lineHeight)) - 1));
+    bar->setPageStep(std::max(1, int(viewport()->height() / std::max<qreal>(1, bodyLineHeight())) - 1));
     bar->setValue(int(std::min<std::size_t>(topLine_, INT_MAX)));
     syncing_ = false;
 }
@@ -510,8 +509,7 @@ void PageView::wheelEvent(QWheelEvent* event) {
     if (!event->pixelDelta().isNull()) {
         dy = -event->pixelDelta().y();
     } else {
-        const qreal lineHeight = QFontMetricsF(styleFormat(0).font()).lineSpacing();
-        dy = -event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * lineHeight;
+        dy = -event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * bodyLineHeight();
     }
     if (dy != 0) scrollByPixels(dy);
     event->accept();
@@ -526,7 +524,7 @@ void PageView::keyPressEvent(QKeyEvent* event) {
         selectAll();
         return;
     }
-    const qreal lineHeight = QFontMetricsF(styleFormat(0).font()).lineSpacing();
+    const qreal lineHeight = bodyLineHeight();
     const qreal page = std::max<qreal>(lineHeight, viewport()->height() - lineHeight);
     switch (event->key()) {
     case Qt::Key_Down: scrollByPixels(lineHeight); break;

@@ -7,8 +7,8 @@
 // Scrolling has no total pixel height: the vertical scroll bar counts the
 // page's lines, and the view keeps the line at its top and how far that line
 // is scrolled up. Each line's block is its gap above (the collapsed margins
-// of the page), then its wrapped text; the body's 8 px margin collapses with
-// the first and last gaps as in a browser.
+// of the page, the body's top margin included above the first line), then
+// its wrapped text; the body's bottom margin follows the last.
 //
 // Nothing in a page is run or loaded: the view paints text and nothing else.
 #include "core/util/pagemodel.h"
@@ -126,6 +126,7 @@ private:
     Laid& laid(std::size_t line);
     qreal gapAbove(std::size_t line) const;
     qreal blockHeight(std::size_t line);
+    qreal bodyLineHeight();  // of the body's font: a scroll step
     const QTextCharFormat& styleFormat(std::size_t style);
     Position maxTop();
     // from moved by dy pixels within the page (setTop holds it to maxTop).
