@@ -16,30 +16,18 @@
 # Everything it writes goes to bench/out/ (git-ignored).
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/.." && pwd)"
-build="${1:-$root/build}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
+source "$(dirname "$0")/common.sh"
+bench_init "${1:-}"
 harness="$build/bin/tarsivel-harness"
 [ -x "$harness" ] || harness="$(find "$build" -name tarsivel-harness -type f -perm -u+x | head -n1)"
 [ -x "$harness" ] || { echo "tarsivel-harness not found under $build" >&2; exit 2; }
-corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
 out="$here/out"
 mkdir -p "$out"
 
 lines=1000000
 big="$out/corpus-1m.txt"
 if [ ! -s "$big" ] || [ "$(wc -l < "$big")" -ne "$lines" ]; then
-    one="$out/corpus-once.txt"
-    cat "$corpora"/old-french/*.txt "$corpora"/greek/*.txt \
-        $(ls "$corpora"/japanese/*.txt | grep -v shift_jis) > "$one"
-    # Every file ends in LF, so the concatenation keeps one verse per line.
-    n=$(wc -l < "$one")
-    reps=$(( (lines + n - 1) / n ))
-    : > "$big.tmp"
-    for _ in $(seq "$reps"); do cat "$one" >> "$big.tmp"; done
-    head -n "$lines" "$big.tmp" > "$big"
-    rm -f "$big.tmp"
+    repeated_corpora "$lines" "$big"
 fi
 echo "corpus: $big ($(wc -l < "$big") lines, $(du -m "$big" | cut -f1) MB)"
 

@@ -18,23 +18,15 @@
 # Usage: bench/gui_search.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/.." && pwd)"
-build="${1:-$root/build}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
+source "$(dirname "$0")/common.sh"
+bench_init "${1:-}"
 bench="$build/bin/bench_gui_search"
-[ -x "$bench" ] || { echo "$bench not found (build the target bench_gui_search)" >&2; exit 2; }
+need "$bench"
 
 SEARCH_BUILD_ONLY=1 "$here/search.sh" "$build"
 out="$here/out/search"
 
-run() {
-    if command -v xvfb-run > /dev/null; then
-        xvfb-run -a -s "-screen 0 1600x1200x24" "$bench" "$@"
-    else
-        QT_QPA_PLATFORM=offscreen "$bench" "$@"
-    fi
-}
+run() { under_xvfb "$bench" "$@"; }
 
 echo "== prefix search in Huge (target: list filled under 300 ms)"
 run --dictionary-folder "$out/HugeFolder" --group-folder "$out/DictionaryGroupFolder" \

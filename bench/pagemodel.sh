@@ -13,18 +13,13 @@
 # Usage: bench/pagemodel.sh [BUILD_DIR] [SIZES...]
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/.." && pwd)"
-build="${1:-$root/build}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
+source "$(dirname "$0")/common.sh"
+bench_init "${1:-}"
 shift || true
 sizes=("${@:-10 100}")
 harness="$build/bin/tarsivel-harness"
 bench="$build/bin/bench_pagemodel"
-for exe in "$harness" "$bench"; do
-    [ -x "$exe" ] || { echo "$exe not found (build tarsivel-harness and bench_pagemodel)" >&2; exit 2; }
-done
-corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
+need "$harness" "$bench"
 out="$here/out/pagemodel"
 dics="$out/DictionaryFolder" groups="$out/DictionaryGroupFolder"
 mkdir -p "$dics" "$groups"

@@ -17,19 +17,14 @@
 # Usage: bench/qtxpage.sh [BUILD_DIR] [SIZES...]   (default: build 1 10 50 100)
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/.." && pwd)"
-build="${1:-$root/build}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
+source "$(dirname "$0")/common.sh"
+bench_init "${1:-}"
 shift || true
 sizes=("${@:-1 10 50 100}")
 harness="$build/bin/tarsivel-harness"
 maker="$build/bin/bench_make_page"
 bench="$build/bin/bench_page_view"
-for exe in "$harness" "$maker" "$bench"; do
-    [ -x "$exe" ] || { echo "$exe not found (build tarsivel-harness, bench_make_page and bench_page_view)" >&2; exit 2; }
-done
-corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
+need "$harness" "$maker" "$bench"
 out="$here/out/qtxpage"
 dics="$out/DictionaryFolder"
 mkdir -p "$dics"

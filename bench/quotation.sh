@@ -19,21 +19,16 @@
 # fewest lines). Under Xvfb when xvfb-run exists, else offscreen.
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/.." && pwd)"
-build="$root/build"
-if [ $# -gt 0 ] && [ "$1" != "--" ]; then build="$1"; shift; fi
+source "$(dirname "$0")/common.sh"
+given=""
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then given="$1"; shift; fi
 [ $# -gt 0 ] && [ "$1" = "--" ] && shift
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
+bench_init "$given"
 bench="$build/bin/bench_gui_quotation"
-[ -x "$bench" ] || { echo "$bench not found (build the target bench_gui_quotation)" >&2; exit 2; }
+need "$bench"
 
 SEARCH_BUILD_ONLY=1 "$here/search.sh" "$build"
 out="$here/out/search"
 
 run=("$bench" --dictionary-folder "$out/DictionaryFolder" --group-folder "$out/DictionaryGroupFolder" --big Big "$@")
-if command -v xvfb-run > /dev/null; then
-    xvfb-run -a -s "-screen 0 1600x1200x24" "${run[@]}"
-else
-    QT_QPA_PLATFORM=offscreen "${run[@]}"
-fi
+under_xvfb "${run[@]}"

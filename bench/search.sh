@@ -22,37 +22,25 @@
 #        SEARCH_BUILD_ONLY=1 bench/search.sh [BUILD_DIR]   (only the dictionaries)
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/.." && pwd)"
-build="${1:-$root/build}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
+source "$(dirname "$0")/common.sh"
+bench_init "${1:-}"
 harness="$build/bin/tarsivel-harness"
 bench="$build/bin/bench_search"
-for exe in "$harness" "$bench"; do
-    [ -x "$exe" ] || { echo "$exe not found (build the targets tarsivel-harness and bench_search)" >&2; exit 2; }
-done
-corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
+need "$harness" "$bench"
 out="$here/out/search"
 dics="$out/DictionaryFolder"
 groups="$out/DictionaryGroupFolder"
 mkdir -p "$out" "$groups"
 
-texts=$(ls "$corpora"/old-french/*.txt "$corpora"/greek/*.txt "$corpora"/japanese/*.txt | grep -v shift_jis)
+texts=$(corpus_texts)
 stamp="$out/inputs.stamp"
-fresh="$( (cat $texts | md5sum; md5sum "$harness") | md5sum | cut -d' ' -f1)"
+fresh="$(inputs_stamp "$harness")"
 
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$fresh" ] || [ ! -d "$dics/Big" ]; then
     rm -rf "$dics"; mkdir -p "$dics"
     # The 1,000,000-line text (every corpus file ends in LF).
-    one="$out/corpus-once.txt"
     big="$out/corpus-1m.txt"
-    cat $texts > "$one"
-    n=$(wc -l < "$one")
-    reps=$(( (1000000 + n - 1) / n ))
-    : > "$big.tmp"
-    for _ in $(seq "$reps"); do cat "$one" >> "$big.tmp"; done
-    head -n 1000000 "$big.tmp" > "$big"
-    rm -f "$big.tmp" "$one"
+    repeated_corpora 1000000 "$big"
     echo "building Big from $(wc -l < "$big") lines ..."
     "$harness" make-dictionary --dictionary-folder "$dics" --name Big --line-numbers --replace yes "$big" \
         > /dev/null 2> "$out/build-big.log"

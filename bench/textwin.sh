@@ -14,30 +14,20 @@
 # Usage: bench/textwin.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 
-here="$(cd "$(dirname "$0")" && pwd)"
-root="$(cd "$here/.." && pwd)"
-build="${1:-$root/build}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
+source "$(dirname "$0")/common.sh"
+bench_init "${1:-}"
 harness="$build/bin/tarsivel-harness"
 bench="$build/bin/bench_textwin"
-for exe in "$harness" "$bench"; do
-    [ -x "$exe" ] || { echo "$exe not found (build the targets tarsivel-harness and bench_textwin)" >&2; exit 2; }
-done
-corpora="${TARSIVEL_CORPORA:-$root/../shared/corpora}"
+need "$harness" "$bench"
 out="$here/out/textwin"
 dics="$out/DictionaryFolder"
 mkdir -p "$out"
 
-texts=$(ls "$corpora"/old-french/*.txt "$corpora"/greek/*.txt "$corpora"/japanese/*.txt | grep -v shift_jis)
 stamp="$out/inputs.stamp"
-fresh="$( (cat $texts | md5sum; md5sum "$harness") | md5sum | cut -d' ' -f1)"
+fresh="$(inputs_stamp "$harness")"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$fresh" ] || [ ! -d "$dics/Text100k" ]; then
     rm -rf "$dics"; mkdir -p "$dics"
-    one="$out/corpus-once.txt"
-    cat $texts > "$one"
-    cat "$one" "$one" "$one" > "$one.3"
-    head -n 100000 "$one.3" > "$out/Text100k.txt"
-    rm -f "$one" "$one.3"
+    repeated_corpora 100000 "$out/Text100k.txt"
     "$harness" make-dictionary --dictionary-folder "$dics" --line-numbers --replace yes "$out/Text100k.txt" \
         > /dev/null 2> "$out/build.log"
     echo "$fresh" > "$stamp"
