@@ -12,7 +12,7 @@
 // the clipboard HTML.
 #include "bench_util.h"
 
-#include "core/util/pagemodel.h"
+#include "core/page/page.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,6 +1,6 @@
 #pragma once
 // The page view of the result windows: shows a pagemodel::Page (the page
-// model, core/util/pagemodel.h) and lays out with QTextLayout only the lines
+// model, core/page/page.h) and lays out with QTextLayout only the lines
 // that are on screen, so that a page of any size shows, scrolls, selects and
 // copies at once.
 //
@@ -11,7 +11,7 @@
 // its wrapped text; the body's bottom margin follows the last.
 //
 // Nothing in a page is run or loaded: the view paints text and nothing else.
-#include "core/util/pagemodel.h"
+#include "core/page/page.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

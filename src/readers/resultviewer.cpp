@@ -1,6 +1,6 @@
 #include "readers/resultviewer.h"
 
-#include "core/util/pagemodel.h"
+#include "core/page/page.h"
 #include "readers/pageview.h"
 
 #include <QCoreApplication>

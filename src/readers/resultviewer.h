@@ -1,7 +1,7 @@
 #pragma once
 // The one HTML viewer of the result windows (TextView(i) of the quotation
 // and text windows). A page is a UTF-8 string of any size. The viewer keeps
-// it as given, makes the page model of it (core/util/pagemodel.h: the top at
+// it as given, makes the page model of it (core/page/page.h: the top at
 // once, the whole on a worker thread) and shows that in a PageView
 // (pageview.h). Nothing in a page is run or loaded: no script, no picture,
 // style sheet, frame or link target; the page's own style sheet is read for

@@ -4,7 +4,7 @@
 // quotation window's tests).
 #include "app_test_support.h"
 
-#include "core/util/pagemodel.h"
+#include "core/page/page.h"
 #include "core/util/resultpage.h"
 #include "readers/pageview.h"
 #include "readers/resultstyle.h"

@@ -5,9 +5,9 @@
 // one-thread result.
 #include "core/results/corpus_fixture.h"
 
+#include "core/page/page.h"
 #include "core/results/results.h"
 #include "core/textwin/textwin.h"
-#include "core/util/pagemodel.h"
 #include "core/util/resultpage.h"
 
 using namespace tarsivel;

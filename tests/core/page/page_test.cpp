@@ -1,7 +1,7 @@
 // The page model: result pages as text, lines and style runs; the slices
 // parsed on threads against the one-thread parse; the top of a page; find
 // and the clipboard HTML.
-#include "core/util/pagemodel.h"
+#include "core/page/page.h"
 
 #include <gtest/gtest.h>
 
