@@ -50,47 +50,38 @@ bool sameName(const QString& a, const char* b) {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+// Clear removes the selection only (del() alone would delete the character
+// after the cursor).
+void clearSelection(QLineEdit* f) {
+    if (f->hasSelectedText()) f->del();
+}
+void clearSelection(QTextEdit* f) { f->textCursor().removeSelectedText(); }
+void clearSelection(QPlainTextEdit* f) { f->textCursor().removeSelectedText(); }
+
+// The Edit items on a text field or area. Undo, Cut, Paste and Clear change
+// the text, so a read-only field ignores them (Qt's own slots do not check);
+// Copy and Select all work on it as on any field.
+template <class Field>
+bool editTextField(Field* f, const QString& name) {
+    const bool editable = !f->isReadOnly();
+    if (sameName(name, "EditCopy")) f->copy();
+    else if (sameName(name, "EditSelectall")) f->selectAll();
+    else if (sameName(name, "EditUndo")) { if (editable) f->undo(); }
+    else if (sameName(name, "EditCut")) { if (editable) f->cut(); }
+    else if (sameName(name, "EditPaste")) { if (editable) f->paste(); }
+    else if (sameName(name, "EditClear")) { if (editable) clearSelection(f); }
+    else return false;
+    return true;
+}
+
 // The platform's standard editing commands on the focused control.
 bool editFocusedControl(QWidget* front, const QString& name) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus) return false;
     if (front && focus->window() != front->window()) return false;
-    if (auto* le = qobject_cast<QLineEdit*>(focus)) {
-        if (sameName(name, "EditUndo")) le->undo();
-        else if (sameName(name, "EditCut")) le->cut();
-        else if (sameName(name, "EditCopy")) le->copy();
-        else if (sameName(name, "EditPaste")) le->paste();
-        else if (sameName(name, "EditClear")) {
-            // Clears the selection only (del() alone would delete the
-            // character after the cursor).
-            if (le->hasSelectedText() && !le->isReadOnly()) le->del();
-        }
-        else if (sameName(name, "EditSelectall")) le->selectAll();
-        else return false;
-        return true;
-    }
-    if (auto* te = qobject_cast<QTextEdit*>(focus)) {
-        if (sameName(name, "EditUndo")) te->undo();
-        else if (sameName(name, "EditCut")) te->cut();
-        else if (sameName(name, "EditCopy")) te->copy();
-        else if (sameName(name, "EditPaste")) te->paste();
-        else if (sameName(name, "EditClear")) {
-            if (!te->isReadOnly()) te->textCursor().removeSelectedText();
-        } else if (sameName(name, "EditSelectall")) te->selectAll();
-        else return false;
-        return true;
-    }
-    if (auto* pe = qobject_cast<QPlainTextEdit*>(focus)) {
-        if (sameName(name, "EditUndo")) pe->undo();
-        else if (sameName(name, "EditCut")) pe->cut();
-        else if (sameName(name, "EditCopy")) pe->copy();
-        else if (sameName(name, "EditPaste")) pe->paste();
-        else if (sameName(name, "EditClear")) {
-            if (!pe->isReadOnly()) pe->textCursor().removeSelectedText();
-        } else if (sameName(name, "EditSelectall")) pe->selectAll();
-        else return false;
-        return true;
-    }
+    if (auto* le = qobject_cast<QLineEdit*>(focus)) return editTextField(le, name);
+    if (auto* te = qobject_cast<QTextEdit*>(focus)) return editTextField(te, name);
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(focus)) return editTextField(pe, name);
     // A result page: the focus lies on its page view (or inside it). The
     // page is read-only: Cut copies, Paste does nothing, Clear deselects.
     for (QWidget* w = focus; w; w = w->parentWidget()) {

@@ -389,7 +389,11 @@ void TextWindow::SearchBV_Action() {
     if (result.ok) SetText(result.body);
 }
 
-void TextWindow::RevertCV_Action() { SetText(textwin::revertBody(text)); }
+void TextWindow::RevertCV_Action() {
+    // Unprepared lines of an edition text are not the lines it shows.
+    if (textwin::refuseUnprepared(text)) return;
+    SetText(textwin::revertBody(text));
+}
 
 // ---------------------------------------------------------------------------
 // Pages

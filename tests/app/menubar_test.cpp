@@ -15,10 +15,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -341,4 +343,77 @@ TEST_F(MenuBarTest, EditMenuActsOnTheSelectionOfAFindField) {
         closeAllWindows();
     }
     setViewerFactory(nullptr);
+}
+
+TEST_F(MenuBarTest, EditItemsLeaveAReadOnlyFieldAsItIsButCopyFromIt) {
+    // The main window's dictionary-name field after a group was chosen, with
+    // its text selected, an undo history behind it and a word on the clipboard.
+    struct Restore {
+        FolderRefs saved = folderRefs();
+        ~Restore() { folderRefs() = saved; }
+    } restore;
+    folderRefs().dictionaryGroupFolder = freshFolder("ro-groups");
+    fs::create_directories(folderRefs().dictionaryGroupFolder / "Chansons");
+    MainWindow* w = MainWindow::instance();
+    MainPage* p = w->page(0);
+    QLineEdit* field = p->DicNameTF;
+    ASSERT_TRUE(field->isReadOnly());
+
+    struct Case {
+        const char* item;
+        Qt::Key key;  // Qt::Key_unknown: the item has no shortcut
+    };
+    const Case cases[] = {
+        {"EditUndo", Qt::Key_Z}, {"EditCut", Qt::Key_X}, {"EditPaste", Qt::Key_V}, {"EditClear", Qt::Key_unknown}};
+    for (const Case& c : cases) {
+        for (const bool byShortcut : {false, true}) {
+            if (byShortcut && c.key == Qt::Key_unknown) continue;
+            SCOPED_TRACE(std::string(c.item) + (byShortcut ? " by its shortcut" : " from the menu"));
+            ASSERT_TRUE(activate(w));
+            p->DicGroupPU->setCurrentIndex(-1);
+            p->DicGroupPU->setCurrentIndex(p->DicGroupPU->findText("Chansons"));
+            ASSERT_EQ(field->text(), "Chansons");
+            field->setReadOnly(false);  // a history that Undo could go back in
+            field->setText("earlier");
+            field->selectAll();
+            field->insert("Chansons");
+            field->setReadOnly(true);
+            QApplication::clipboard()->setText("mot");
+            field->setFocus();
+            if (byShortcut) {
+                // As the user met it: the Edit menu opened once, then the keys.
+                QMenu* edit = menuItem(w, "EditMenu")->menu();
+                edit->popup(w->mapToGlobal(QPoint(20, 20)));
+                pumpEvents();
+                edit->hide();
+                pumpEvents();
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                ASSERT_EQ(field->selectedText(), "Chansons");
+                QTest::keyClick(field, c.key, Qt::ControlModifier);
+                EXPECT_EQ(field->text(), "Chansons");
+                QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+            } else {
+                chooseFromEditMenu(w, "EditSelectall");
+                ASSERT_EQ(field->selectedText(), "Chansons");
+                chooseFromEditMenu(w, c.item);
+                EXPECT_EQ(field->text(), "Chansons");
+                field->selectAll();
+                chooseFromEditMenu(w, "EditCopy");
+            }
+            EXPECT_EQ(QApplication::clipboard()->text(), "Chansons");
+        }
+    }
+    // A read-only text area: Undo does not go back either.
+    QMainWindow bare;
+    installMenuBar(&bare);
+    auto* area = new QPlainTextEdit("shown");
+    area->moveCursor(QTextCursor::End);
+    area->insertPlainText(" text");
+    area->setReadOnly(true);
+    bare.setCentralWidget(area);
+    ASSERT_TRUE(activate(&bare));
+    area->setFocus();
+    chooseFromEditMenu(&bare, "EditUndo");
+    EXPECT_EQ(area->toPlainText(), "shown text");
+    EXPECT_TRUE(recorder().messages.empty());
 }

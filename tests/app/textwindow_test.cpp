@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -233,6 +234,53 @@ TEST_F(TextWindowTest, SearchPagesShowMarkedLinesOfTheLoadedText) {
     w->SearchTF->setText("zzz");
     w->SearchBV1_Action();
     EXPECT_EQ(recorder().messages.back(), "zzz is not found !");
+}
+
+// The issue a user met: a text loaded and shown, its dictionary folder
+// deleted, then the search page. A plain text is searched in its lines in
+// memory; an edition text, whose shown lines are in its folder, is refused
+// and the page stays as it was. Never a titled page without hits.
+TEST_F(TextWindowTest, ASearchAfterTheFolderWentAwayGivesTheHitsOrARefusal) {
+    writeFile(dics / "Edition" / "qtx", "1\tx\tle [roi]\ty\n2\tx\tla dame\ty\n3\tx\tle roi\ty\n");
+    writeFile(dics / "Edition" / "EdEl", "");
+    writeFile(dics / "Edition" / "Findqtx", "1\tx\tle roi\ty\n2\tx\tla dame\ty\n3\tx\tle roi\ty\n");
+    TextWindow* w = open();
+    for (const char* name : {"Beta", "Edition"}) {
+        SCOPED_TRACE(name);
+        const bool edition = std::string(name) == "Edition";
+        w->ManipulationTB->setCurrentIndex(0);
+        w->DicPU->setCurrentIndex(w->DicPU->findText(name));
+        ASSERT_EQ(w->text.pCurrentTextTitle, name);
+        w->LineNumTF->clear();
+        QTest::mouseClick(w->TextLIneButton, Qt::LeftButton);
+        const std::string whole = shown(w, 0);
+        ASSERT_NE(whole.find("la dame"), std::string::npos);
+
+        fs::remove_all(dics / name);
+        recorder().messages.clear();
+        w->ManipulationTB->setCurrentIndex(2);
+        EXPECT_EQ(recorder().messages, std::vector<std::string>{"mMakeTextArraySearch: qtxfi is not found."});
+        w->FindTF[0]->setText("roi");
+        w->OrCB->setChecked(true);
+        w->HitLineOnlyCB->setChecked(true);
+        QTest::mouseClick(w->SearchBV, Qt::LeftButton);
+        const std::string page = shown(w, 0);
+        if (edition) {
+            // Refused, and so is Revert: the "Qtx" lines are not the lines it shows.
+            QTest::mouseClick(w->RevertCV, Qt::LeftButton);
+            const std::string refused = "The search did not run: the search lines of Edition could not be prepared, "
+                                        "since its dictionary folder cannot be read.";
+            EXPECT_EQ(recorder().messages,
+                      (std::vector<std::string>{"mMakeTextArraySearch: qtxfi is not found.", refused, refused}));
+            EXPECT_EQ(shown(w, 0), whole);
+        } else {
+            EXPECT_EQ(recorder().messages.size(), 1u);
+            EXPECT_NE(page.find("\xC2\xABROI\xC2\xBB in Beta: 1-3"), std::string::npos) << page;
+            EXPECT_NE(page.find("le <targetstring>roi</targetstring></p>"), std::string::npos) << page;
+            EXPECT_NE(page.find("le <targetstring>roi</targetstring> et la dame</p>"), std::string::npos) << page;
+            EXPECT_EQ(page.find("</span>la dame</p>"), std::string::npos) << page;
+        }
+    }
 }
 
 TEST_F(TextWindowTest, AfterAClickOnSearchTypingReplacesTheFindText) {

@@ -94,28 +94,49 @@ std::string thirdFieldSearchForm(std::string_view line) {
 // ---------------------------------------------------------------------------
 // Preparing the search lines
 
+namespace {
+
+// Whether folder can be listed and holds no item named name (ignoring case).
+bool surelyAbsent(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return false;
+    const bool exists = fs::exists(fs::symlink_status(findChildIgnoringCase(folder, name), ec));
+    return !ec && !exists;
+}
+
+} // namespace
+
 bool mMakeTextArraySearch(LoadedText& text, const SearchFolders& folders, PrepareProgress* progress) {
     if (!text.pTextArray_Search.empty()) return true;
     const fs::path qtx = mSrcMod_GetQtxFi(folders, text.pCurrentTextTitle);
     if (qtx.empty()) {
         showMessage("mMakeTextArraySearch: qtxfi is not found.");
-        return false;
+        // A plain text's search lines are made from the lines in memory (only
+        // the cache is lost); an edition text's display lines are in its folder.
+        if (text.pEdEl) return false;
     }
-    const fs::path folder = qtx.parent_path();
+    const fs::path folder = qtx.empty() ? fs::path() : qtx.parent_path();
     const std::size_t n = text.pTextArray.size();
 
     // The display lines of an edition text are its "FindQtx" lines; without
     // a "FindQtx" of one line per text line the "Qtx" lines are shown, and a
     // "FindQtxS" (made for the edition lines) is neither read nor written.
+    // A "FindQtx" that may be there but cannot be read stops the preparation.
     LineStore edEl;
     bool edElShown = false;
     if (text.pEdEl) {
-        edElShown = readLineFile(findChildIgnoringCase(folder, "FindQtx"), edEl) && edEl.size() == n;
+        if (readLineFile(findChildIgnoringCase(folder, "FindQtx"), edEl)) {
+            edElShown = edEl.size() == n;
+        } else if (!surelyAbsent(folder, "FindQtx")) {
+            showMessage("mMakeTextArraySearch: FindQtx cannot be read.");
+            return false;
+        }
         if (!edElShown) edEl.clear();
     }
-    const bool useCache = !text.pEdEl || edElShown;
+    const bool useCache = !folder.empty() && (!text.pEdEl || edElShown);
     const FoldKind kind = edElShown ? FoldKind::ThirdField : FoldKind::WholeLine;
-    const fs::path cache = findChildIgnoringCase(folder, "FindQtxS");
+    const fs::path cache = useCache ? findChildIgnoringCase(folder, "FindQtxS") : fs::path();
 
     LineStore search;
     std::string cacheError;
@@ -145,9 +166,10 @@ bool mMakeTextArraySearch(LoadedText& text, const SearchFolders& folders, Prepar
             backgroundTask();
         }
         if (progress) progress->finish();
-        if (useCache && !writeFileAtomically(cache, out, cacheError)) {
-            // The search goes on with the lines made in memory.
-        }
+        // The search goes on with the lines made in memory when the cache
+        // cannot be written.
+        if (useCache) writeFileAtomically(cache, out, cacheError);
+        else if (folder.empty()) cacheError = "No dictionary folder holds \"" + text.pCurrentTextTitle + "\".";
         search.assignText(std::move(out));
         if (kind == FoldKind::ThirdField) upperAndFold(search.buffer(), nullptr, &foldedOut);
     } else {
@@ -327,13 +349,26 @@ void appendHtmlRangeTitle(std::string& body, const LoadedText& text, const std::
 
 } // namespace
 
+bool isPrepared(const LoadedText& text) {
+    const std::size_t n = text.pTextArray.size();
+    return text.pTextArray_Search.size() == n && text.foldedSearch.size() == n &&
+           (!text.edElShown || text.pTextArray_EdEl.size() == n);
+}
+
+bool refuseUnprepared(const LoadedText& text) {
+    if (isPrepared(text)) return false;
+    showMessage("The search did not run: the search lines of " + text.pCurrentTextTitle +
+                " could not be prepared, since its dictionary folder cannot be read.");
+    return true;
+}
+
 SearchOutcome runSearch(const LoadedText& text, const SearchOptions& o) {
     SearchOutcome result;
+    if (refuseUnprepared(text)) return result;
     const bool pattern = o.regex || o.word;
     const bool cs = o.caseSensitive;
     const std::size_t n = text.pTextArray.size();
     const LineStore& display = text.edElShown ? text.pTextArray_EdEl : text.pTextArray;
-    const bool prepared = text.pTextArray_Search.size() == n && text.foldedSearch.size() == n;
 
     // The terms, as searched and as the title shows them.
     std::vector<std::string> shown;
@@ -368,7 +403,7 @@ SearchOutcome runSearch(const LoadedText& text, const SearchOptions& o) {
     std::vector<unsigned char> flags(count, 0);
     std::vector<std::vector<Hit>> hits(searched.size());  // per term, ranges on the searched lines
 
-    if (count && !(!cs && !prepared)) {
+    if (count) {
         if (!pattern) {
             const LineStore& store = cs ? display : text.foldedSearch;
             // Under AND a term is looked for only in the lines that hold the ones before it.

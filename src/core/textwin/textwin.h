@@ -142,11 +142,23 @@ public:
 // has one line per text line; otherwise the lines are made in memory (from
 // "FindQtx" by the builder's rule for an edition text, else from "Qtx") and
 // the cache is written anew, atomically (a failure to write it is kept in
-// cacheWriteError and does not stop the search). Shows
-// "mMakeTextArraySearch: qtxfi is not found." and returns false when no
-// dictionary folder holds the loaded title. True when prepared.
+// cacheWriteError and does not stop the search).
+// When no dictionary folder holds the loaded title any more, shows
+// "mMakeTextArraySearch: qtxfi is not found."; a plain text is then still
+// prepared from its lines in memory (without the cache), while an edition
+// text, whose display lines are only in its folder, is not. An edition text
+// whose "FindQtx" may be there but cannot be read shows
+// "mMakeTextArraySearch: FindQtx cannot be read." and is not prepared.
+// True when prepared.
 bool mMakeTextArraySearch(LoadedText& text, const SearchFolders& folders,
                           PrepareProgress* progress = nullptr);
+
+// Whether the loaded text's search lines are prepared (always so for an
+// empty text).
+bool isPrepared(const LoadedText& text);
+// Shows that the search did not run and returns true when the search lines
+// are not prepared; false (nothing shown) when they are.
+bool refuseUnprepared(const LoadedText& text);
 
 // ---------------------------------------------------------------------------
 // The full-text search
@@ -171,8 +183,8 @@ struct SearchOutcome {
 // The pattern search runs when regex or word is set. A pattern that does not
 // compile, or that fails while matching (match or depth limit), shows
 // "There is some error in your regular expression!" and gives ok = false.
-// Text that is not prepared has no search lines: every line is then a miss
-// of a case-insensitive search.
+// Text that is not prepared is not searched: refuseUnprepared's message,
+// ok = false.
 SearchOutcome runSearch(const LoadedText& text, const SearchOptions& options);
 
 // "Revert": the lines of the current range as bare paragraphs.

@@ -4,12 +4,16 @@
 
 #include "core/builder/builder.h"
 #include "core/search/search_fixture.h"
+#include "core/util/files.h"
 #include "core/util/regex.h"
 #include "support/corpora.h"
 #include "support/decomposed.h"
 
 #include <cstdio>
+#include <functional>
 #include <set>
+
+#include <unistd.h>
 
 namespace tarsivel::testing {
 namespace {
@@ -215,14 +219,80 @@ TEST_F(TextWinTest, UnwritableCacheDoesNotStopTheSearch) {
     EXPECT_TRUE(rec.messages.empty());
 }
 
-TEST_F(TextWinTest, PreparingWithoutTheDictionaryFolderShowsTheMessage) {
-    fs::path d = makeText("Gone", "a\n");
-    ASSERT_TRUE(load("Gone"));
-    fs::remove_all(d);
-    EXPECT_FALSE(mMakeTextArraySearch(text, folders));
-    EXPECT_EQ(rec.messages, std::vector<std::string>{"mMakeTextArraySearch: qtxfi is not found."});
-    // Not prepared: a case-insensitive search finds nothing and does not fail.
-    EXPECT_TRUE(hits({"A", "", ""}).empty());
+// However the dictionary folder goes wrong after the load, a search never
+// looks like one that found nothing: a plain text is searched in its lines
+// in memory and gives the page its intact folder gives; an edition text,
+// whose shown lines lie only in its folder, is refused with a message.
+TEST_F(TextWinTest, SearchLinesLostAfterTheLoadGiveTheRightPageOrARefusal) {
+    writeFile(root / "Plain.txt", "Le roi est d'\xC3\xA9t\xC3\xA9\nla dame\nle ROI et la dame\n");
+    writeFile(root / "Ed.txt", "12/b\tStra\xC3\x9F" "e roi\tAb\tx\n"
+                               "\tro(i)s [(li)]\t7|\t(glose) Roi\n"
+                               "3/a\tla dame\tPrin\ty\n");
+    mDDMod_OpenThisModule();
+    NullBuildObserver log;
+    rec.answerOk = true;
+    ASSERT_EQ(mDDMod_MakeDicFromText(root / "Plain.txt", folders.dictionaryFolder, "Plain", log, {}, 0, false, false),
+              BuildOutcome::Built);
+    ASSERT_EQ(mDDMod_MakeDicFromText(root / "Ed.txt", folders.dictionaryFolder, "Ed", log, {}, 1, true, true),
+              BuildOutcome::Built);
+    const SearchOptions options{.terms = {"roi", "dame", ""}, .orMode = true};
+
+    const std::string qtxfi = "mMakeTextArraySearch: qtxfi is not found.";
+    const std::string unreadable = "mMakeTextArraySearch: FindQtx cannot be read.";
+    auto refused = [](const std::string& name) {
+        return "The search did not run: the search lines of " + name +
+               " could not be prepared, since its dictionary folder cannot be read.";
+    };
+    struct Way {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;
+        std::vector<std::string> plainMessages;  // the plain text is searched all the same
+        std::vector<std::string> editionMessages;  // empty: the edition text is searched too
+        bool needsPermissions = false;
+    };
+    const Way ways[] = {
+        {"folder removed", [](const fs::path& d) { fs::remove_all(d); }, {qtxfi}, {qtxfi, refused("Ed")}},
+        {"folder replaced by a file", [](const fs::path& d) { fs::remove_all(d); writeFile(d, "x"); }, {},
+         {unreadable, refused("Ed")}},
+        {"cache removed", [](const fs::path& d) { fs::remove(findChildIgnoringCase(d, "FindQtxS")); }, {}, {}},
+        {"folder unreadable", [](const fs::path& d) { fs::permissions(d, fs::perms::none); }, {},
+         {unreadable, refused("Ed")}, true},
+    };
+    for (const char* name : {"Plain", "Ed"}) {
+        const fs::path d = folders.dictionaryFolder / name;
+        const fs::path kept = root / (std::string(name) + ".kept");
+        // The page of the intact folder (which also leaves a cache there).
+        ASSERT_TRUE(load(name));
+        ASSERT_TRUE(mMakeTextArraySearch(text, folders));
+        const SearchOutcome intact = runSearch(text, options);
+        ASSERT_TRUE(intact.ok);
+        ASSERT_EQ(intact.hitLines.size(), 3u) << intact.body;
+        ASSERT_TRUE(fs::exists(findChildIgnoringCase(d, "FindQtxS")));
+        fs::copy(d, kept, fs::copy_options::recursive);
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(name) + ", " + way.what);
+            if (way.needsPermissions && geteuid() == 0) {
+                std::printf("[  SKIP    ] %s, %s: permissions do not bind root\n", name, way.what);
+                continue;
+            }
+            ASSERT_TRUE(load(name));
+            way.spoil(d);
+            rec.messages.clear();
+            const bool edition = std::string(name) == "Ed";
+            const std::vector<std::string>& expected = edition ? way.editionMessages : way.plainMessages;
+            const bool searched = !edition || way.editionMessages.empty();
+            EXPECT_EQ(mMakeTextArraySearch(text, folders), searched);
+            const SearchOutcome r = runSearch(text, options);
+            EXPECT_EQ(rec.messages, expected);
+            EXPECT_EQ(r.ok, searched);
+            if (searched) EXPECT_EQ(r.body, intact.body);
+            else EXPECT_TRUE(r.body.empty());
+            std::error_code ec;
+            fs::permissions(d, fs::perms::owner_all, ec);
+            fs::remove_all(d);
+            fs::copy(kept, d, fs::copy_options::recursive);
+        }
+    }
 }
 
 // An edition dictionary made by the builder: its "FindqtxS" is read as
