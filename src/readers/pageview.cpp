@@ -585,16 +585,11 @@ void PageView::mouseReleaseEvent(QMouseEvent* event) {
 
 void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !lineCount()) return;
-    const QPointF point = event->position();
-    qsizetype pos = offsetAt(point);
+    // As a browser does: the piece that begins at the nearest boundary (on
+    // the right half of a word's last letter, the space after it); at the
+    // end of a line, its last word.
+    const qsizetype pos = offsetAt(event->position());
     const pagemodel::Line& line = page_->lines[pagemodel::lineAt(*page_, pos)];
-    // offsetAt gives the nearest boundary; the word is the one of the
-    // character under the pointer, the one before that boundary when the
-    // pointer is left of it (the right half of a word's last letter).
-    if (pos > qsizetype(line.start)) {
-        const QRectF at = cursorRect(pos);
-        if (!at.isEmpty() && point.x() < at.left()) --pos;
-    }
     const textbreak::Span word = textbreak::wordAt(lineChars(*page_, line), std::size_t(pos - line.start));
     anchor_ = qsizetype(line.start + word.start);
     cursor_ = qsizetype(line.start + word.end);

@@ -166,31 +166,33 @@ TEST(PageView, MouseSelectsByDragDoubleClickAndShiftClick) {
     EXPECT_EQ(shown->selectedText(), "Set anz ");
 }
 
-TEST(PageView, DoubleClickSelectsTheWordUnderThePointerInEveryScript) {
+TEST(PageView, DoubleClickSelectsAWordInEveryScriptAsABrowserDoes) {
     Shown shown(page("<p class=\"p1\">Ço dist l'enfant d’Espaigne , vers 12.5 ...<br>\n"
                      "μῆνιν ἄειδε θεὰ Πηληϊάδεω Ἀχιλῆος<br>\n"
                      "私は先生と呼んでいた。</p>"));
     const QString text = shown.text();
     QWidget* vp = shown->viewport();
+    // What a browser selects (the piece after the nearest boundary).
     struct Case {
         const char* at;  // the first character of this is clicked
         int skip;        // ... or the one this many further
-        bool rightHalf;  // on the right half of the character
+        double x;        // where across the character (past 1: beyond the line's end)
         const char* word;
     };
     const Case cases[] = {
-        {"先生", 0, false, "先生"}, {"先生", 1, true, "先生"}, {"呼ん", 0, true, "呼"},
-        {"Πηλη", 4, false, "Πηληϊάδεω"}, {"Ἀχιλῆος", 6, true, "Ἀχιλῆος"},
-        {"l'enfant", 1, false, "l'enfant"}, {"l'enfant", 7, true, "l'enfant"}, {"Espaigne", 0, true, "d’Espaigne"},
-        {"12.5", 2, true, "12.5"}, {" , ", 1, false, ","}, {" , ", 0, true, " "}, {"...", 1, true, "."},
+        {"先生", 0, 0.2, "先生"}, {"先生", 1, 0.2, "先生"}, {"先生", 1, 0.8, "と"}, {"呼ん", 0, 0.8, "んで"},
+        {"Πηλη", 4, 0.2, "Πηληϊάδεω"}, {"Ἀχιλῆος", 6, 0.2, "Ἀχιλῆος"},
+        {"l'enfant", 1, 0.2, "l'enfant"}, {"l'enfant", 7, 0.8, " "}, {"Espaigne", 0, 0.8, "d’Espaigne"},
+        {"12.5", 2, 0.8, "12.5"}, {" , ", 1, 0.2, ","}, {" , ", 0, 0.8, ","}, {"...", 1, 0.8, "."},
+        {"Ἀχιλῆος", 6, 5, "Ἀχιλῆος"}, {"。", 0, 5, "。"},
     };
     for (const Case& c : cases) {
         const qsizetype at = text.indexOf(QString::fromUtf8(c.at)) + c.skip;
         const QRectF left = shown->cursorRect(at), right = shown->cursorRect(at + 1);
         ASSERT_FALSE(left.isEmpty()) << c.at;
-        const qreal x = left.left() + (right.left() - left.left()) * (c.rightHalf ? 0.8 : 0.2);
+        const qreal x = left.left() + (c.x > 1 ? 40 : (right.left() - left.left()) * c.x);
         QTest::mouseDClick(vp, Qt::LeftButton, {}, QPointF(x, left.center().y()).toPoint());
-        EXPECT_EQ(shown->selectedText(), QString::fromUtf8(c.word)) << c.at << " + " << c.skip;
+        EXPECT_EQ(shown->selectedText(), QString::fromUtf8(c.word)) << c.at << " + " << c.skip << " at " << c.x;
     }
 }
 
