@@ -1,5 +1,7 @@
 #include "readers/pageview.h"
 
+#include "core/util/textbreak.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,7 +14,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -63,6 +64,11 @@ BoxMetrics boxMetrics(const QRawFont& font) {
 QString textOf(const pagemodel::Page& page, std::size_t line) {
     const pagemodel::Line& l = page.lines[line];
     return page.text.mid(l.start, l.length);
+}
+
+// The characters of a line, for the text-break routines.
+std::u16string_view lineChars(const pagemodel::Page& page, const pagemodel::Line& line) {
+    return {QStringView(page.text).utf16() + line.start, line.length};
 }
 
 } // namespace
@@ -524,6 +530,10 @@ void PageView::keyPressEvent(QKeyEvent* event) {
         selectAll();
         return;
     }
+    if (extendSelection(event)) {
+        event->accept();
+        return;
+    }
     const qreal lineHeight = bodyLineHeight();
     const qreal page = std::max<qreal>(lineHeight, viewport()->height() - lineHeight);
     switch (event->key()) {
@@ -546,6 +556,7 @@ void PageView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
+    caret_ = {};
     setFocus(Qt::MouseFocusReason);
     selectTo(offsetAt(event->position()), event->modifiers() & Qt::ShiftModifier);
     dragging_ = true;
@@ -574,22 +585,156 @@ void PageView::mouseReleaseEvent(QMouseEvent* event) {
 
 void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !lineCount()) return;
+    // As a browser does: the piece that begins at the nearest boundary (on
+    // the right half of a word's last letter, the space after it); at the
+    // end of a line, its last word.
     const qsizetype pos = offsetAt(event->position());
     const pagemodel::Line& line = page_->lines[pagemodel::lineAt(*page_, pos)];
-    const QString text = page_->text.mid(line.start, line.length);
-    const qsizetype at = std::clamp<qsizetype>(pos - line.start, 0, text.size());
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-    words.setPosition(at);
-    qsizetype start = words.isAtBoundary() ? at : words.toPreviousBoundary();
-    words.setPosition(at);
-    qsizetype end = words.toNextBoundary();
-    if (end < 0) end = text.size();
-    if (start < 0) start = 0;
-    anchor_ = line.start + start;
-    cursor_ = line.start + end;
+    const textbreak::Span word = textbreak::wordAt(lineChars(*page_, line), std::size_t(pos - line.start));
+    anchor_ = qsizetype(line.start + word.start);
+    cursor_ = qsizetype(line.start + word.end);
     selectAllPending_ = false;
     dragging_ = false;
     viewport()->update();
+}
+
+// --- Keyboard selection -----------------------------------------------------
+
+bool PageView::extendSelection(QKeyEvent* event) {
+    if (!lineCount()) return false;
+    if (event->matches(QKeySequence::SelectNextChar)) moveCursorTo(characterStep(1), 1);
+    else if (event->matches(QKeySequence::SelectPreviousChar)) moveCursorTo(characterStep(-1), -1);
+    else if (event->matches(QKeySequence::SelectNextLine)) moveCursorTo(rowStep(1), 1);
+    else if (event->matches(QKeySequence::SelectPreviousLine)) moveCursorTo(rowStep(-1), -1);
+    else if (event->matches(QKeySequence::SelectStartOfLine)) moveCursorTo(rowEdge(false), 0);
+    else if (event->matches(QKeySequence::SelectEndOfLine)) moveCursorTo(rowEdge(true), 0);
+    else if (event->matches(QKeySequence::SelectNextPage)) moveCursorTo(pageStep(1), 0);
+    else if (event->matches(QKeySequence::SelectPreviousPage)) moveCursorTo(pageStep(-1), 0);
+    else if (event->matches(QKeySequence::SelectStartOfDocument)) moveCursorTo({0}, 0);
+    else if (event->matches(QKeySequence::SelectEndOfDocument)) moveCursorTo({page_->text.size()}, 0);
+    else return false;
+    return true;
+}
+
+PageView::Row PageView::rowOf(qsizetype pos) {
+    const std::size_t l = pagemodel::lineAt(*page_, pos);
+    const pagemodel::Line& line = page_->lines[l];
+    const QTextLayout& layout = layoutOf(l);
+    const int at = int(std::clamp<qsizetype>(pos - line.start, 0, line.length));
+    const QTextLine tl = layout.lineForTextPosition(at);
+    int row = tl.isValid() ? tl.lineNumber() : 0;
+    if (row > 0 && caretHolds() && caret_.rowEnd && at == layout.lineAt(row).textStart()) --row;
+    return {l, row};
+}
+
+// The end of a row: before the spaces at which it wraps, or where it wraps
+// inside a word (shown at the row's end); the line's end on its last row.
+PageView::KeyCaret PageView::rowEndOf(std::size_t l, int row) {
+    const pagemodel::Line& line = page_->lines[l];
+    const QTextLayout& layout = layoutOf(l);
+    if (row + 1 >= layout.lineCount()) return {qsizetype(line.start) + line.length};
+    const QTextLine tl = layout.lineAt(row);
+    const qsizetype start = qsizetype(line.start) + tl.textStart();
+    const qsizetype end = start + tl.textLength();
+    qsizetype visible = end;
+    while (visible > start && page_->text.at(visible - 1).isSpace()) --visible;
+    if (visible < end) return {visible};
+    return {end, -1, true};
+}
+
+qreal PageView::caretX() {
+    if (caretHolds() && caret_.goalX >= 0) return caret_.goalX;
+    const Row r = rowOf(cursor_);
+    const pagemodel::Line& line = page_->lines[r.line];
+    const QTextLayout& layout = layoutOf(r.line);
+    if (layout.lineCount() == 0) return 0;
+    return layout.lineAt(r.row).cursorToX(int(std::clamp<qsizetype>(cursor_ - line.start, 0, line.length)));
+}
+
+// By a grapheme cluster; from a line's end to the next line's start.
+PageView::KeyCaret PageView::characterStep(int direction) {
+    const std::size_t l = pagemodel::lineAt(*page_, cursor_);
+    const pagemodel::Line& line = page_->lines[l];
+    const std::size_t at = std::size_t(std::clamp<qsizetype>(cursor_ - line.start, 0, line.length));
+    if (direction > 0) {
+        if (at < line.length) return {qsizetype(line.start + textbreak::nextCharacter(lineChars(*page_, line), at))};
+        return {l + 1 < lineCount() ? qsizetype(page_->lines[l + 1].start) : cursor_};
+    }
+    if (at > 0) return {qsizetype(line.start + textbreak::previousCharacter(lineChars(*page_, line), at))};
+    return {l > 0 ? qsizetype(page_->lines[l - 1].start) + page_->lines[l - 1].length : cursor_};
+}
+
+// To the same x on the row above or below: the page's start or end beyond
+// its first or last row.
+PageView::KeyCaret PageView::rowStep(int direction) {
+    const qreal x = caretX();
+    Row to = rowOf(cursor_);
+    if (direction < 0) {
+        if (to.row > 0) --to.row;
+        else if (to.line > 0) to = {to.line - 1, std::max(0, layoutOf(to.line - 1).lineCount() - 1)};
+        else return {0, x};
+    } else {
+        if (to.row + 1 < layoutOf(to.line).lineCount()) ++to.row;
+        else if (to.line + 1 < lineCount()) to = {to.line + 1, 0};
+        else return {page_->text.size(), x};
+    }
+    const pagemodel::Line& line = page_->lines[to.line];
+    const QTextLayout& layout = layoutOf(to.line);
+    if (layout.lineCount() == 0) return {qsizetype(line.start), x};
+    const QTextLine tl = layout.lineAt(to.row);
+    const int at = tl.xToCursor(x);
+    if (at >= tl.textStart() + tl.textLength()) {  // past the row's end: keep to the row
+        KeyCaret end = rowEndOf(to.line, to.row);
+        end.goalX = x;
+        return end;
+    }
+    return {qsizetype(line.start) + at, x};
+}
+
+PageView::KeyCaret PageView::rowEdge(bool end) {
+    const Row r = rowOf(cursor_);
+    if (end) return rowEndOf(r.line, r.row);
+    const QTextLayout& layout = layoutOf(r.line);
+    return {qsizetype(page_->lines[r.line].start) + (layout.lineCount() ? layout.lineAt(r.row).textStart() : 0)};
+}
+
+// A view's height on: the page scrolls by it and the moving end keeps its
+// place on the screen; where the page can scroll no further, to its start
+// or end.
+PageView::KeyCaret PageView::pageStep(int direction) {
+    const qreal x = caretX();
+    ensureVisible(cursor_, cursor_);
+    const QRectF at = cursorRect(cursor_);
+    const qreal y = at.isEmpty() ? viewport()->height() / 2.0 : at.center().y();
+    const qreal lineHeight = bodyLineHeight();
+    const std::size_t line = topLine();
+    const qreal offset = topOffset();
+    scrollByPixels(direction * std::max<qreal>(lineHeight, viewport()->height() - lineHeight));
+    if (topLine() == line && topOffset() == offset) return {direction > 0 ? page_->text.size() : 0, x};
+    return {offsetAt(QPointF(kBodyMargin + x, y)), x};
+}
+
+// Moves the moving end and scrolls it into view: a row at a time when it
+// was on the screen and moved in a direction, else as ensureVisible does.
+void PageView::moveCursorTo(KeyCaret to, int direction) {
+    const bool wasShown = !cursorRect(cursor_).isEmpty();
+    selectTo(std::clamp<qsizetype>(to.at, 0, page_->text.size()), true);
+    caret_ = to;
+    caret_.at = cursor_;
+    caret_.page = page_.get();
+    const qreal view = viewport()->height();
+    const qreal step = bodyLineHeight();
+    for (qreal moved = 0; wasShown && moved <= view; moved += step) {
+        const QRectF r = cursorRect(cursor_);
+        if (!r.isEmpty()) {
+            if (r.top() < 0) scrollByPixels(r.top());
+            else if (r.bottom() > view) scrollByPixels(std::min(r.bottom() - view, r.top()));
+            return;
+        }
+        if (direction == 0) break;
+        scrollByPixels(direction * step);
+    }
+    ensureVisible(cursor_, cursor_);
 }
 
 void PageView::timerEvent(QTimerEvent* event) {

@@ -139,6 +139,37 @@ private:
     void ensureVisible(qsizetype start, qsizetype end);
     void autoScroll();
 
+    // Keyboard selection: Shift with an arrow, Home, End, Page Up or Page
+    // Down moves the selection's moving end (the anchor stays) and scrolls it
+    // into view. Without a selection the moving end starts where the last
+    // click put it (the top of the page before any). False for other keys.
+    bool extendSelection(QKeyEvent* event);
+    // A visual (wrapped) row: a page line and a text line of its layout.
+    struct Row {
+        std::size_t line = 0;
+        int row = 0;
+    };
+    // The moving end after a keyboard move: the x that Up and Down keep (in
+    // the layout; -1: none), and whether it shows at the end of the row
+    // before the one it starts (End on a row wrapped inside a word). Holds
+    // while the moving end is still at `at` on the same page.
+    struct KeyCaret {
+        qsizetype at = -1;
+        qreal goalX = -1;
+        bool rowEnd = false;
+        const pagemodel::Page* page = nullptr;
+    };
+    Row rowOf(qsizetype pos);
+    KeyCaret rowEndOf(std::size_t line, int row);
+    KeyCaret characterStep(int direction);
+    KeyCaret rowStep(int direction);
+    KeyCaret rowEdge(bool end);
+    KeyCaret pageStep(int direction);
+    qreal caretX();  // the moving end's x in its layout, or the goal x
+    void moveCursorTo(KeyCaret to, int direction);
+    KeyCaret caret_;
+    bool caretHolds() const { return caret_.at == cursor_ && caret_.page == page_.get(); }
+
     SharedPage page_;
     std::unordered_map<std::size_t, Laid> cache_;
     std::vector<std::optional<QTextCharFormat>> formats_;  // by style index, made when first used

@@ -152,7 +152,9 @@ bool QtxWindow::mSavePage(const std::filesystem::path& file) {
     static const std::string empty;
     const std::string& page = p >= 0 && size_t(p) < pHtmlData.size() ? pHtmlData[size_t(p)] : empty;
     std::string error;
-    if (writeFileAtomically(file, page, error)) return true;
+    // The user chose to replace the file: in a folder that takes no new file
+    // it is written over in place.
+    if (writeFileAtomically(file, page, error, WhenNoTemporaryFile::WriteInPlace)) return true;
     services().showMessage("The page could not be saved. " + error);
     return false;
 }

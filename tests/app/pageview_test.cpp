@@ -166,6 +166,136 @@ TEST(PageView, MouseSelectsByDragDoubleClickAndShiftClick) {
     EXPECT_EQ(shown->selectedText(), "Set anz ");
 }
 
+TEST(PageView, DoubleClickSelectsAWordInEveryScriptAsABrowserDoes) {
+    Shown shown(page("<p class=\"p1\">Ço dist l'enfant d’Espaigne , vers 12.5 ...<br>\n"
+                     "μῆνιν ἄειδε θεὰ Πηληϊάδεω Ἀχιλῆος<br>\n"
+                     "私は先生と呼んでいた。</p>"));
+    const QString text = shown.text();
+    QWidget* vp = shown->viewport();
+    // What a browser selects (the piece after the nearest boundary).
+    struct Case {
+        const char* at;  // the first character of this is clicked
+        int skip;        // ... or the one this many further
+        double x;        // where across the character (past 1: beyond the line's end)
+        const char* word;
+    };
+    const Case cases[] = {
+        {"先生", 0, 0.2, "先生"}, {"先生", 1, 0.2, "先生"}, {"先生", 1, 0.8, "と"}, {"呼ん", 0, 0.8, "んで"},
+        {"Πηλη", 4, 0.2, "Πηληϊάδεω"}, {"Ἀχιλῆος", 6, 0.2, "Ἀχιλῆος"},
+        {"l'enfant", 1, 0.2, "l'enfant"}, {"l'enfant", 7, 0.8, " "}, {"Espaigne", 0, 0.8, "d’Espaigne"},
+        {"12.5", 2, 0.8, "12.5"}, {" , ", 1, 0.2, ","}, {" , ", 0, 0.8, ","}, {"...", 1, 0.8, "."},
+        {"Ἀχιλῆος", 6, 5, "Ἀχιλῆος"}, {"。", 0, 5, "。"},
+    };
+    for (const Case& c : cases) {
+        const qsizetype at = text.indexOf(QString::fromUtf8(c.at)) + c.skip;
+        const QRectF left = shown->cursorRect(at), right = shown->cursorRect(at + 1);
+        ASSERT_FALSE(left.isEmpty()) << c.at;
+        const qreal x = left.left() + (c.x > 1 ? 40 : (right.left() - left.left()) * c.x);
+        QTest::mouseDClick(vp, Qt::LeftButton, {}, QPointF(x, left.center().y()).toPoint());
+        EXPECT_EQ(shown->selectedText(), QString::fromUtf8(c.word)) << c.at << " + " << c.skip << " at " << c.x;
+    }
+}
+
+TEST(PageView, ShiftKeysExtendTheSelectionFromTheLastClick) {
+    const std::string verse = "Li empereres Karles de France dulce, set anz tuz pleins ad estet en Espaigne, "
+                              "tresqu'en la mer cunquist la tere altaigne";
+    Shown shown(page("<p class=\"p1\">" + verse + "<br>\n" + verse + "</p>"), QSize(300, 400));
+    const QString text = shown.text();
+    QWidget* vp = shown->viewport();
+    PageView* view = shown.view.get();
+    const QTextLayout& first = shown->layoutOf(0);
+    ASSERT_GE(first.lineCount(), 3);
+    const qsizetype karles = text.indexOf("Karles");
+    ASSERT_EQ(first.lineForTextPosition(int(karles)).lineNumber(), 0);
+    // A click puts the moving end; Shift+Right adds a character at a time.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, shown->cursorRect(karles).center().toPoint() + QPoint(1, 0));
+    for (int i = 0; i < 3; ++i) QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(shown->selectedText(), "Kar");
+    QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(shown->selectedText(), "Ka");
+    // Shift+End: to the end of the wrapped row, before the space it wraps at;
+    // the copy is what was selected.
+    const QTextLine row0 = first.lineAt(0);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(shown->selectedText(), text.mid(karles, row0.textStart() + row0.textLength() - karles).trimmed());
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);  // stays
+    EXPECT_EQ(shown->selectionEnd(), karles + shown->selectedText().size());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), shown->selectedText());
+    EXPECT_EQ(shown->selectionStart(), karles);
+    // Shift+Home: to the row's start, the other side of the anchor.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(shown->selectedText(), text.left(karles));
+
+    // Shift+Down: to the same x on the next wrapped row, then the next line.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, shown->cursorRect(karles).center().toPoint() + QPoint(1, 0));
+    const QRectF start = shown->cursorRect(karles);
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    const QRectF below = shown->cursorRect(shown->selectionEnd());
+    EXPECT_EQ(shown->selectionStart(), karles);
+    EXPECT_EQ(first.lineForTextPosition(int(shown->selectionEnd())).lineNumber(), 1);
+    EXPECT_NEAR(below.left(), start.left(), 6);
+    EXPECT_NEAR(below.top() - start.top(), start.height(), 1);
+    for (int i = 1; i < first.lineCount(); ++i) QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(pagemodel::lineAt(*shown->page(), shown->selectionEnd()), 1u);
+    EXPECT_NEAR(shown->cursorRect(shown->selectionEnd()).left(), start.left(), 6);
+    // Up again past the anchor, and beyond the first row to the page's start.
+    for (int i = 0; i < first.lineCount() + 1; ++i) QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(shown->selectionStart(), 0);
+    EXPECT_EQ(shown->selectionEnd(), karles);
+    // Ctrl+Shift+End: to the page's end.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shown->selectedText(), text.mid(karles));
+}
+
+TEST(PageView, ShiftEndOnARowWrappedInsideAWordStaysOnThatRow) {
+    QString line;
+    while (line.size() < 200) line += QString::fromUtf8("春はあけぼの。やうやう白くなりゆく山ぎは、少しあかりて、");
+    Shown shown(page("<p class=\"v1\">" + line.toStdString() + "</p>"), QSize(300, 400));
+    PageView* view = shown.view.get();
+    const QTextLine row1 = shown->layoutOf(0).lineAt(1);
+    const qsizetype start = row1.textStart(), end = start + row1.textLength();
+    ASSERT_FALSE(line.at(end - 1).isSpace());
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->cursorRect(start).center().toPoint() + QPoint(1, 0));
+    ASSERT_EQ(shown->selectionEnd(), start);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_EQ(shown->selectedText(), line.mid(start, end - start));
+    }
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_FALSE(shown->hasSelection());
+}
+
+TEST(PageView, ShiftPageDownExtendsByAViewAndScrollsWithIt) {
+    Shown shown(page(longBody(300)));
+    PageView* view = shown.view.get();
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, QPoint(40, 30));
+    const qsizetype anchor = shown->selectionStart();
+    const qreal y = shown->cursorRect(anchor).top();
+    QTest::keyClick(view, Qt::Key_PageDown, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_PageDown, Qt::ShiftModifier);
+    // Two views further; the moving end keeps its place on the screen.
+    EXPECT_EQ(shown->selectionStart(), anchor);
+    EXPECT_GT(shown->topLine(), 20u);
+    const QRectF end = shown->cursorRect(shown->selectionEnd());
+    ASSERT_FALSE(end.isEmpty());
+    EXPECT_NEAR(end.top(), y, end.height());
+    // Back up: the view reaches the page's top on the way.
+    QTest::keyClick(view, Qt::Key_PageUp, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(shown->topLine(), 0u);
+    EXPECT_EQ(shown->topOffset(), 0);
+    // At the top the page can scroll no further: to its start.
+    QTest::keyClick(view, Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_EQ(shown->selectionStart(), 0);
+    EXPECT_EQ(shown->selectionEnd(), anchor);
+    // Plain Page Down still only scrolls.
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_GT(shown->topLine(), 5u);
+    EXPECT_EQ(shown->selectionEnd(), anchor);
+}
+
 TEST(PageView, KeysWheelAndScrollBarScrollTheView) {
     Shown shown(page(longBody(3000)));
     const std::size_t lines = shown->page()->lines.size();

@@ -11,6 +11,7 @@
 #include "readers/pageview.h"
 #include "readers/resultviewer.h"
 #include "support/decomposed.h"
+#include "support/lockedfolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -179,6 +180,19 @@ TEST_F(QtxWindowLogic, SaveWritesTheCurrentPageByteForByte) {
     EXPECT_EQ(readFile(dir / "folder.html" / "keep"), "kept");
     EXPECT_TRUE(recorder().messages[0].size() > (dir / "folder.html").string().size() + 30);
     QtxWindow::saveFileChooser() = previous;
+}
+
+TEST_F(QtxWindowLogic, SaveReplacesAFileInAFolderThatTakesNoNewFile) {
+    const fs::path dir = freshFolder("locked");
+    const fs::path target = dir / "text.html";
+    std::ofstream(target, std::ios::binary) << "an older page, longer than the new one";
+    QtxWindow* w = QtxWindow::instance();
+    w->SetText("<p>new</p>");
+    tarsivel::test::LockedFolder lock(dir);
+    if (!lock.locked()) GTEST_SKIP() << lock.why();
+    EXPECT_TRUE(w->mSavePage(target));
+    EXPECT_EQ(readFile(target), w->pHtmlData[0]);
+    EXPECT_TRUE(recorder().messages.empty());
 }
 
 TEST_F(QtxWindowLogic, FindInPageReportsWhatTheViewerDoesNotFind) {

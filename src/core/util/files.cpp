@@ -217,25 +217,65 @@ fs::path findChildIgnoringCase(const fs::path& folder, std::string_view name) {
     return found ? folder / best : exact;
 }
 
-bool writeFileAtomically(const fs::path& file, std::string_view data, std::string& error) {
-    error.clear();
-    QSaveFile out(QFile::decodeName(file.c_str()));
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = "Cannot write the file \"" + file.string() + "\": " + out.errorString().toStdString();
-        return false;
-    }
+namespace {
+
+// Writes all of data to an open device; false when a write fails.
+bool writeAll(QFileDevice& out, std::string_view data) {
     qint64 written = 0;
     while (written < static_cast<qint64>(data.size())) {
-        qint64 n = out.write(data.data() + written, static_cast<qint64>(data.size()) - written);
-        if (n <= 0) {
-            error = "Cannot write the file \"" + file.string() + "\": " + out.errorString().toStdString();
-            out.cancelWriting();
-            return false;
-        }
+        const qint64 n = out.write(data.data() + written, static_cast<qint64>(data.size()) - written);
+        if (n <= 0) return false;
         written += n;
     }
+    return true;
+}
+
+std::string cannotWrite(const fs::path& file, const QFileDevice& device) {
+    return "Cannot write the file \"" + file.string() + "\": " + device.errorString().toStdString();
+}
+
+// The existing file written over directly, for a folder that takes no new file.
+bool writeInPlace(const fs::path& file, std::string_view data, std::string& error) {
+    QFile out(QFile::decodeName(file.c_str()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeAll(out, data) || !out.flush()) {
+        error = cannotWrite(file, out);
+        return false;
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError) {
+        error = cannotWrite(file, out);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeFileAtomically(const fs::path& file, std::string_view data, std::string& error,
+                         WhenNoTemporaryFile noTemporary) {
+    error.clear();
+    const bool inPlace = noTemporary == WhenNoTemporaryFile::WriteInPlace;
+    QSaveFile out(QFile::decodeName(file.c_str()));
+    // Qt writes in place itself when the folder refuses the temporary file
+    // for want of permission (EACCES) ...
+    out.setDirectWriteFallback(inPlace);
+    if (!out.open(QIODevice::WriteOnly)) {
+        // ... but not when it refuses it otherwise (EPERM: an immutable
+        // folder, some network and FUSE file systems). An open error is the
+        // temporary file's: the checks of the file itself give write errors.
+        std::error_code ec;
+        if (inPlace && out.error() == QFileDevice::OpenError && fs::is_regular_file(file, ec))
+            return writeInPlace(file, data, error);
+        error = cannotWrite(file, out);
+        return false;
+    }
+    if (!writeAll(out, data)) {
+        error = cannotWrite(file, out);
+        out.cancelWriting();
+        return false;
+    }
     if (!out.commit()) {
-        error = "Cannot write the file \"" + file.string() + "\": " + out.errorString().toStdString();
+        error = cannotWrite(file, out);
         return false;
     }
     return true;

@@ -55,10 +55,21 @@ bool mFiMod_DeleteFileOrFolder(const std::filesystem::path& item);
 // Returns folder / name when none exists.
 std::filesystem::path findChildIgnoringCase(const std::filesystem::path& folder,
                                             std::string_view name);
+// What writeFileAtomically does when no temporary file can be made beside
+// the file (a folder that takes no new file, though the file in it may be
+// writable).
+enum class WhenNoTemporaryFile {
+    Fail,         // the file stays as it was
+    WriteInPlace  // an existing file is written over directly: for a file the
+                  // user chose to replace; never for files the system reads back
+};
 // Writes data to file through a temporary file in the same folder and a
 // rename; on failure sets error to a clear reason and leaves file untouched.
+// Only when the temporary file cannot be made and the caller allows it is an
+// existing file written in place (a failure then may leave it cut short).
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view data,
-                         std::string& error);
+                         std::string& error,
+                         WhenNoTemporaryFile noTemporary = WhenNoTemporaryFile::Fail);
 // Reads the whole file; false with a reason on failure.
 bool readWholeFile(const std::filesystem::path& file, std::string& data, std::string& error);
 

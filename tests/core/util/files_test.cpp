@@ -2,6 +2,7 @@
 #include "core/util/lines.h"
 #include "core/util/services.h"
 #include "support/corpora.h"
+#include "support/lockedfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,30 @@ TEST_F(FilesTest, SharedHelpers) {
     int entries = 0;
     for (const auto& e : fs::directory_iterator(base)) entries += e.path().filename() != "dic";
     EXPECT_EQ(entries, 1);
+}
+
+TEST_F(FilesTest, ReplacingAFileInAFolderThatTakesNoNewFile) {
+    fs::create_directories(base / "locked");
+    const fs::path file = write("locked/text.html", "old page, longer than the new one\n");
+    std::string error, data;
+    {
+        test::LockedFolder lock(base / "locked");
+        if (!lock.locked()) GTEST_SKIP() << lock.why();
+        // Without leave the file stays whole, and the reason is given.
+        EXPECT_FALSE(writeFileAtomically(file, "new\n", error));
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+        ASSERT_TRUE(readWholeFile(file, data, error));
+        EXPECT_EQ(data, "old page, longer than the new one\n");
+        // With it the file is written over; a file that is not there cannot be made.
+        ASSERT_TRUE(writeFileAtomically(file, "new\n", error, WhenNoTemporaryFile::WriteInPlace)) << error;
+        EXPECT_FALSE(writeFileAtomically(base / "locked/other.html", "x", error, WhenNoTemporaryFile::WriteInPlace));
+        EXPECT_FALSE(error.empty());
+    }
+    ASSERT_TRUE(readWholeFile(file, data, error));
+    EXPECT_EQ(data, "new\n");
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(base / "locked")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{"text.html"});
 }
 
 TEST(FilesCorpus, ReadsChosenLinesOfARealText) {
