@@ -25,7 +25,13 @@ namespace {
 
 constexpr qreal kBodyMargin = 8;       // the body's left and right margins (the model holds the top and bottom)
 constexpr int kTabSpaces = 8;          // a tab stop every 8 spaces of the line's font
-constexpr std::size_t kCacheLimit = 1500;  // laid-out lines kept
+constexpr std::size_t kCacheLimit = 1500;  // laid-out blocks kept
+// A line longer than this is shown in pieces of at most about this many
+// characters (all of a line's pieces about as long): a few screens of text,
+// laid out in a few milliseconds.
+constexpr qsizetype kPieceChars = 6000;
+// How far before its even share a piece may end, to end at a break.
+constexpr qsizetype kBreakWindow = 200;
 constexpr int kAutoScrollMs = 30;
 
 // The vertical room a font takes in a line box, as a browser reckons it:
@@ -60,9 +66,23 @@ BoxMetrics boxMetrics(const QRawFont& font) {
     return m;
 }
 
-QString textOf(const pagemodel::Page& page, std::size_t line) {
-    const pagemodel::Line& l = page.lines[line];
-    return page.text.mid(l.start, l.length);
+std::size_t piecesOf(const pagemodel::Line& line) {
+    return line.length > kPieceChars ? std::size_t((line.length + kPieceChars - 1) / kPieceChars) : 1;
+}
+
+// Where to end a piece of text that should end at target: the last break
+// opportunity of a line at or shortly before it, else the last boundary of a
+// grapheme cluster there (never inside a surrogate pair or a cluster).
+qsizetype breakNear(QStringView text, qsizetype target) {
+    const qsizetype from = std::max<qsizetype>(0, target - kBreakWindow);
+    const qsizetype to = std::min<qsizetype>(text.size(), target + 16);  // what decides a break at target
+    for (const auto type : {QTextBoundaryFinder::Line, QTextBoundaryFinder::Grapheme}) {
+        QTextBoundaryFinder finder(type, text.data() + from, to - from);
+        finder.setPosition(target - from);
+        const qsizetype at = finder.isAtBoundary() ? target - from : finder.toPreviousBoundary();
+        if (at > 0) return from + at;  // not the window's own start
+    }
+    return text[target].isLowSurrogate() && text[target - 1].isHighSurrogate() ? target - 1 : target;
 }
 
 } // namespace
@@ -115,7 +135,11 @@ void PageView::setPage(SharedPage page) {
     page_ = std::move(page);
     formats_.clear();
     cache_.clear();
-    topLine_ = 0;
+    longLines_.clear();
+    indexedLines_ = extraBlocks_ = 0;
+    pieceStarts_.clear();
+    indexLongLines();
+    topBlock_ = 0;
     topOffset_ = 0;
     anchor_ = cursor_ = 0;
     selectAllPending_ = copyPending_ = false;
@@ -129,6 +153,7 @@ void PageView::extendPage(SharedPage page) {
     // new: its laid-out lines, formats and positions stay good, except for
     // the last line's block (the bottom margin moves on).
     page_ = std::move(page);
+    indexLongLines();
     maxTopKnown_ = false;
     if (selectAllPending_) {
         selectAllPending_ = false;
@@ -212,17 +237,81 @@ const QTextCharFormat& PageView::styleFormat(std::size_t style) {
     return *format;
 }
 
+void PageView::indexLongLines() {
+    const std::vector<pagemodel::Line>& lines = page_ ? page_->lines : std::vector<pagemodel::Line>{};
+    for (std::size_t l = indexedLines_; l < lines.size(); ++l) {
+        if (lines[l].length <= kPieceChars) continue;
+        longLines_.push_back({l, l + extraBlocks_});
+        extraBlocks_ += piecesOf(lines[l]) - 1;
+    }
+    indexedLines_ = lines.size();
+}
+
+std::size_t PageView::firstBlock(std::size_t line) const {
+    auto it = std::upper_bound(longLines_.begin(), longLines_.end(), line,
+                               [](std::size_t l, const LongLine& k) { return l < k.line; });
+    if (it == longLines_.begin()) return line;
+    --it;
+    if (it->line == line) return it->firstBlock;
+    return it->firstBlock + piecesOf(page_->lines[it->line]) + (line - it->line - 1);
+}
+
+std::pair<std::size_t, std::size_t> PageView::lineOfBlock(std::size_t block) const {
+    auto it = std::upper_bound(longLines_.begin(), longLines_.end(), block,
+                               [](std::size_t b, const LongLine& k) { return b < k.firstBlock; });
+    if (it == longLines_.begin()) return {block, 0};
+    --it;
+    const std::size_t pieces = piecesOf(page_->lines[it->line]);
+    if (block < it->firstBlock + pieces) return {it->line, block - it->firstBlock};
+    return {it->line + 1 + (block - it->firstBlock - pieces), 0};
+}
+
+PageView::Piece PageView::pieceOf(std::size_t block) {
+    const auto [line, piece] = lineOfBlock(block);
+    const pagemodel::Line& l = page_->lines[line];
+    if (l.length <= kPieceChars) return {line, qsizetype(l.start), qsizetype(l.start) + l.length, true, true};
+    const std::vector<qsizetype>& starts = pieceStarts(line);
+    const bool last = piece + 1 == starts.size();
+    return {line, qsizetype(l.start) + starts[piece], qsizetype(l.start) + (last ? qsizetype(l.length) : starts[piece + 1]),
+            piece == 0, last};
+}
+
+const std::vector<qsizetype>& PageView::pieceStarts(std::size_t line) {
+    auto it = pieceStarts_.find(line);
+    if (it != pieceStarts_.end()) return it->second;
+    // Pieces of about equal length, each ending near its share of the line.
+    const pagemodel::Line& l = page_->lines[line];
+    const QStringView text = QStringView(page_->text).mid(l.start, l.length);
+    const std::size_t pieces = piecesOf(l);
+    std::vector<qsizetype> starts{0};
+    for (std::size_t i = 1; i < pieces; ++i)
+        starts.push_back(breakNear(text, qsizetype(i * std::size_t(text.size()) / pieces)));
+    return pieceStarts_.emplace(line, std::move(starts)).first->second;
+}
+
+std::size_t PageView::blockOf(qsizetype pos) {
+    const std::size_t line = pagemodel::lineAt(*page_, pos);
+    const pagemodel::Line& l = page_->lines[line];
+    if (l.length <= kPieceChars) return firstBlock(line);
+    const std::vector<qsizetype>& starts = pieceStarts(line);
+    const auto piece = std::upper_bound(starts.begin() + 1, starts.end(), pos - qsizetype(l.start)) - starts.begin() - 1;
+    return firstBlock(line) + std::size_t(piece);
+}
+
+std::size_t PageView::topLine() const { return lineOfBlock(topBlock_).first; }
+
 qreal PageView::wrapWidth() const {
     return std::max<qreal>(1, viewport()->width() - 2 * kBodyMargin);
 }
 
-PageView::Laid& PageView::laid(std::size_t line) {
-    auto it = cache_.find(line);
+PageView::Laid& PageView::laid(std::size_t block) {
+    auto it = cache_.find(block);
     if (it != cache_.end()) return it->second;
     const pagemodel::Page& page = *page_;
-    const pagemodel::Line& l = page.lines[line];
+    const Piece piece = pieceOf(block);
+    const pagemodel::Line& l = page.lines[piece.line];
     const QTextCharFormat& paragraph = styleFormat(l.style);
-    auto layout = std::make_unique<QTextLayout>(textOf(page, line), paragraph.font());
+    auto layout = std::make_unique<QTextLayout>(page.text.mid(piece.start, piece.end - piece.start), paragraph.font());
     layout->setCacheEnabled(true);
 
     QTextOption option;
@@ -233,16 +322,16 @@ PageView::Laid& PageView::laid(std::size_t line) {
                                                              : Qt::AlignLeft);
     layout->setTextOption(option);
 
-    // The style runs over the line.
+    // The style runs over the piece.
     QList<QTextLayout::FormatRange> ranges;
-    if (l.length > 0 && !page.runs.empty()) {
-        const qsizetype end = qsizetype(l.start) + l.length;
-        for (std::size_t r = pagemodel::runAt(page, l.start); r < page.runs.size(); ++r) {
-            const qsizetype from = std::max<qsizetype>(page.runs[r].start, l.start);
+    if (piece.end > piece.start && !page.runs.empty()) {
+        const qsizetype end = piece.end;
+        for (std::size_t r = pagemodel::runAt(page, piece.start); r < page.runs.size(); ++r) {
+            const qsizetype from = std::max<qsizetype>(page.runs[r].start, piece.start);
             if (from >= end) break;
             const qsizetype to =
                 r + 1 < page.runs.size() ? std::min<qsizetype>(page.runs[r + 1].start, end) : end;
-            if (to > from) ranges.append({int(from - l.start), int(to - from), styleFormat(page.runs[r].style)});
+            if (to > from) ranges.append({int(from - piece.start), int(to - from), styleFormat(page.runs[r].style)});
         }
     }
     layout->setFormats(ranges);
@@ -270,28 +359,32 @@ PageView::Laid& PageView::laid(std::size_t line) {
     }
 
     if (cache_.size() >= kCacheLimit) trimCache();
-    Laid& entry = cache_[line];
+    Laid& entry = cache_[block];
     entry.layout = std::move(layout);
     entry.height = y;
     return entry;
 }
 
 void PageView::trimCache() {
-    // Keeps the lines around the top of the view.
-    const std::size_t from = topLine_ > 200 ? topLine_ - 200 : 0;
-    const std::size_t to = topLine_ + 400;
+    // Keeps the blocks around the top of the view.
+    const std::size_t from = topBlock_ > 200 ? topBlock_ - 200 : 0;
+    const std::size_t to = topBlock_ + 400;
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (it->first < from || it->first > to) it = cache_.erase(it);
         else ++it;
     }
 }
 
-// The model's gaps hold the body's top and bottom margins already.
-qreal PageView::gapAbove(std::size_t line) const { return page_->lines[line].gapBefore; }
+// The model's gaps hold the body's top and bottom margins already; the
+// pieces of a long line after its first have none.
+qreal PageView::gapAbove(std::size_t block) {
+    const auto [line, piece] = lineOfBlock(block);
+    return piece == 0 ? page_->lines[line].gapBefore : 0;
+}
 
-qreal PageView::blockHeight(std::size_t line) {
-    qreal h = gapAbove(line) + laid(line).height;
-    if (line + 1 == lineCount()) h += page_->gapAfter;
+qreal PageView::blockHeight(std::size_t block) {
+    qreal h = gapAbove(block) + laid(block).height;
+    if (block + 1 == blockCount()) h += page_->gapAfter;
     return h;
 }
 
@@ -302,10 +395,10 @@ PageView::Position PageView::maxTop() {
     maxTop_ = {};
     const qreal view = viewport()->height();
     qreal sum = 0;
-    for (std::size_t l = lineCount(); l-- > 0;) {
-        sum += blockHeight(l);
+    for (std::size_t b = blockCount(); b-- > 0;) {
+        sum += blockHeight(b);
         if (sum >= view) {
-            maxTop_ = {l, sum - view};
+            maxTop_ = {b, sum - view};
             break;
         }
     }
@@ -315,10 +408,10 @@ PageView::Position PageView::maxTop() {
 
 void PageView::setTop(Position top) {
     const Position max = maxTop();
-    if (top.line > max.line || (top.line == max.line && top.offset > max.offset)) top = max;
+    if (top.block > max.block || (top.block == max.block && top.offset > max.offset)) top = max;
     if (top.offset < 0) top.offset = 0;
-    if (top.line == topLine_ && top.offset == topOffset_) return;
-    topLine_ = top.line;
+    if (top.block == topBlock_ && top.offset == topOffset_) return;
+    topBlock_ = top.block;
     topOffset_ = top.offset;
     syncScrollBar();
     viewport()->update();
@@ -327,48 +420,57 @@ void PageView::setTop(Position top) {
 void PageView::syncScrollBar() {
     syncing_ = true;
     QScrollBar* bar = verticalScrollBar();
-    const std::size_t maxLine = lineCount() ? maxTop().line : 0;
-    bar->setRange(0, int(std::min<std::size_t>(maxLine, INT_MAX)));
+    const std::size_t maxBlock = blockCount() ? maxTop().block : 0;
+    bar->setRange(0, int(std::min<std::size_t>(maxBlock, INT_MAX)));
     bar->setSingleStep(1);
-    // About the lines a view holds, from the body font's line height.
-    bar->setPageStep(std::max(1, int(viewport()->height() / std::max<qreal>(1, bodyLineHeight())) - 1));
-    bar->setValue(int(std::min<std::size_t>(topLine_, INT_MAX)));
+    // About the lines a view holds, from the body font's line height; the
+    // blocks it holds now when a piece of a long line may fill it.
+    int step = std::max(1, int(viewport()->height() / std::max<qreal>(1, bodyLineHeight())) - 1);
+    if (!longLines_.empty()) {
+        int shown = 0;
+        qreal y = -topOffset_;
+        for (std::size_t b = topBlock_; b < blockCount() && y < viewport()->height() && shown <= step; ++b, ++shown)
+            y += blockHeight(b);
+        step = std::max(1, shown - 1);
+    }
+    bar->setPageStep(step);
+    bar->setValue(int(std::min<std::size_t>(topBlock_, INT_MAX)));
     syncing_ = false;
 }
 
 void PageView::resetGeometry() {
     maxTopKnown_ = false;
-    if (topLine_ >= lineCount()) {
-        topLine_ = 0;
+    if (topBlock_ >= blockCount()) {
+        topBlock_ = 0;
         topOffset_ = 0;
     }
     syncScrollBar();
-    const Position top{topLine_, topOffset_};
-    topLine_ = std::size_t(-1);  // so that setTop applies it
-    if (lineCount()) {
+    const Position top{topBlock_, topOffset_};
+    topBlock_ = std::size_t(-1);  // so that setTop applies it
+    if (blockCount()) {
         setTop(top);
     } else {
-        topLine_ = 0;
+        topBlock_ = 0;
         topOffset_ = 0;
     }
     viewport()->update();
 }
 
 PageView::Position PageView::moved(Position from, qreal dy) {
-    std::size_t l = from.line;
+    std::size_t b = from.block;
     qreal off = from.offset + dy;
-    while (off < 0 && l > 0) off += blockHeight(--l);
+    while (off < 0 && b > 0) off += blockHeight(--b);
     if (off < 0) off = 0;
     const Position max = maxTop();
-    while (l + 1 < lineCount() && l < max.line && off >= blockHeight(l)) {
-        off -= blockHeight(l);
-        ++l;
+    while (b + 1 < blockCount() && b < max.block && off >= blockHeight(b)) {
+        off -= blockHeight(b);
+        ++b;
     }
-    return {l, off};
+    return {b, off};
 }
 
 void PageView::scrollByPixels(qreal dy) {
-    if (lineCount()) setTop(moved({topLine_, topOffset_}, dy));
+    if (blockCount()) setTop(moved({topBlock_, topOffset_}, dy));
 }
 
 void PageView::scrollContentsBy(int, int) {
@@ -383,8 +485,36 @@ void PageView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (laidWidth_ != viewport()->width()) {
         laidWidth_ = viewport()->width();
+        // The text at the top of the view stays there: the text offset that
+        // begins the row at the top (laid out at the old width, when it is)
+        // and how far that row was scrolled up.
+        qsizetype pos = 0;
+        qreal below = 0;  // pixels of the row above the view; <= 0 in the gap above a line
+        if (blockCount()) {
+            const Piece piece = pieceOf(topBlock_);
+            pos = piece.start;
+            below = topOffset_ - gapAbove(topBlock_);
+            const auto old = cache_.find(topBlock_);
+            if (below > 0 && old != cache_.end()) {
+                const QTextLayout& layout = *old->second.layout;
+                for (int i = 0; i < layout.lineCount(); ++i) {
+                    const QTextLine row = layout.lineAt(i);
+                    if (below < row.y() + row.height() || i + 1 == layout.lineCount()) {
+                        pos = piece.start + row.textStart();
+                        below -= row.y();
+                        break;
+                    }
+                }
+            }
+        }
         cache_.clear();
-        topOffset_ = 0;
+        if (blockCount()) {
+            topBlock_ = blockOf(pos);
+            const Piece piece = pieceOf(topBlock_);
+            const QTextLine row =
+                laid(topBlock_).layout->lineForTextPosition(int(std::clamp<qsizetype>(pos - piece.start, 0, piece.end - piece.start)));
+            topOffset_ = gapAbove(topBlock_) + (below > 0 && row.isValid() ? row.y() + std::min(below, row.height()) : below);
+        }
     }
     resetGeometry();
 }
@@ -392,7 +522,7 @@ void PageView::resizeEvent(QResizeEvent* event) {
 void PageView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
-    if (lineCount()) {
+    if (blockCount()) {
         const qreal bottom = viewport()->height();
         const qsizetype selStart = selectionStart(), selEnd = selectionEnd();
         const QPalette pal = palette();
@@ -400,23 +530,23 @@ void PageView::paintEvent(QPaintEvent*) {
         selected.setBackground(pal.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
         selected.setForeground(pal.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
         qreal y = -topOffset_;
-        for (std::size_t l = topLine_; l < lineCount() && y < bottom; ++l) {
-            y += gapAbove(l);
-            Laid& entry = laid(l);
-            const pagemodel::Line& line = page_->lines[l];
+        for (std::size_t b = topBlock_; b < blockCount() && y < bottom; ++b) {
+            y += gapAbove(b);
+            Laid& entry = laid(b);
+            const Piece piece = pieceOf(b);
             QList<QTextLayout::FormatRange> selections;
-            // The selection over this line (its LF shown as one space).
-            const qsizetype from = std::max<qsizetype>(selStart, line.start);
-            const qsizetype to = std::min<qsizetype>(selEnd, qsizetype(line.start) + line.length);
-            if (to > from) selections.append({int(from - line.start), int(to - from), selected});
+            // The selection over this block (its line's LF shown as one space).
+            const qsizetype from = std::max<qsizetype>(selStart, piece.start);
+            const qsizetype to = std::min<qsizetype>(selEnd, piece.end);
+            if (to > from) selections.append({int(from - piece.start), int(to - from), selected});
             if (y + entry.height > 0)
                 entry.layout->draw(&painter, QPointF(kBodyMargin, y), selections);
-            if (selEnd > qsizetype(line.start) + line.length && selStart <= qsizetype(line.start) + line.length &&
-                l + 1 < lineCount()) {
+            if (piece.last && selEnd > piece.end && selStart <= piece.end && piece.line + 1 < lineCount()) {
                 // The selected line end.
                 const QTextLine last = entry.layout->lineAt(entry.layout->lineCount() - 1);
                 const qreal x = kBodyMargin + last.x() + last.naturalTextWidth();
-                const qreal space = QFontMetricsF(styleFormat(line.style).font()).horizontalAdvance(QLatin1Char(' '));
+                const qreal space =
+                    QFontMetricsF(styleFormat(page_->lines[piece.line].style).font()).horizontalAdvance(QLatin1Char(' '));
                 painter.fillRect(QRectF(x, y + last.y(), space, last.height()), selected.background());
             }
             y += entry.height;
@@ -426,19 +556,25 @@ void PageView::paintEvent(QPaintEvent*) {
     emit painted();
 }
 
-const QTextLayout& PageView::layoutOf(std::size_t line) { return *laid(line).layout; }
+const QTextLayout& PageView::layoutAt(qsizetype pos, qsizetype* start) {
+    const std::size_t b = blockOf(pos);
+    if (start) *start = pieceOf(b).start;
+    return *laid(b).layout;
+}
+
+const QTextLayout& PageView::layoutOf(std::size_t line) { return *laid(firstBlock(line)).layout; }
 
 QRectF PageView::cursorRect(qsizetype pos) {
-    if (!lineCount()) return {};
-    const std::size_t target = pagemodel::lineAt(*page_, pos);
-    if (target < topLine_) return {};
+    if (!blockCount()) return {};
+    const std::size_t target = blockOf(pos);
+    if (target < topBlock_) return {};
     qreal y = -topOffset_;
-    for (std::size_t l = topLine_; l < lineCount() && y < viewport()->height(); ++l) {
-        y += gapAbove(l);
-        Laid& entry = laid(l);
-        if (l == target) {
-            const pagemodel::Line& line = page_->lines[l];
-            const int at = int(std::clamp<qsizetype>(pos - line.start, 0, line.length));
+    for (std::size_t b = topBlock_; b < blockCount() && y < viewport()->height(); ++b) {
+        y += gapAbove(b);
+        Laid& entry = laid(b);
+        if (b == target) {
+            const Piece piece = pieceOf(b);
+            const int at = int(std::clamp<qsizetype>(pos - piece.start, 0, piece.end - piece.start));
             const QTextLine tl = entry.layout->lineForTextPosition(at);
             if (!tl.isValid()) return {};
             const QRectF r(kBodyMargin + tl.cursorToX(at), y + tl.y(), 1, tl.height());
@@ -450,24 +586,24 @@ QRectF PageView::cursorRect(qsizetype pos) {
 }
 
 qsizetype PageView::offsetAt(QPointF pos) {
-    if (!lineCount()) return 0;
-    if (pos.y() < 0 && topLine_ == 0 && topOffset_ == 0) return 0;
+    if (!blockCount()) return 0;
+    if (pos.y() < 0 && topBlock_ == 0 && topOffset_ == 0) return 0;
     qreal y = -topOffset_;
-    for (std::size_t l = topLine_; l < lineCount(); ++l) {
-        y += gapAbove(l);
-        Laid& entry = laid(l);
-        const pagemodel::Line& line = page_->lines[l];
-        if (pos.y() < y) return line.start;  // in the gap above the line
-        if (pos.y() < y + entry.height || l + 1 == lineCount()) {
+    for (std::size_t b = topBlock_; b < blockCount(); ++b) {
+        y += gapAbove(b);
+        Laid& entry = laid(b);
+        const Piece piece = pieceOf(b);
+        if (pos.y() < y) return piece.start;  // in the gap above the line
+        if (pos.y() < y + entry.height || b + 1 == blockCount()) {
             const QTextLayout& layout = *entry.layout;
             for (int i = 0; i < layout.lineCount(); ++i) {
                 const QTextLine tl = layout.lineAt(i);
                 if (pos.y() < y + tl.y() + tl.height() || i + 1 == layout.lineCount()) {
-                    if (pos.y() >= y + tl.y() + tl.height()) return qsizetype(line.start) + line.length;
-                    return qsizetype(line.start) + tl.xToCursor(pos.x() - kBodyMargin);
+                    if (pos.y() >= y + tl.y() + tl.height()) return piece.end;
+                    return piece.start + tl.xToCursor(pos.x() - kBodyMargin);
                 }
             }
-            return qsizetype(line.start) + line.length;
+            return piece.end;
         }
         y += entry.height;
         if (y > viewport()->height() + 4096) break;
@@ -476,25 +612,26 @@ qsizetype PageView::offsetAt(QPointF pos) {
 }
 
 void PageView::ensureVisible(qsizetype start, qsizetype end) {
-    if (!lineCount()) return;
-    const std::size_t l = pagemodel::lineAt(*page_, start);
-    const pagemodel::Line& line = page_->lines[l];
-    Laid& entry = laid(l);
-    const QTextLine first = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(start - line.start, 0, line.length)));
-    const QTextLine last = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(end - line.start, 0, line.length)));
-    const qreal inBlock = gapAbove(l) + (first.isValid() ? first.y() : 0);
+    if (!blockCount()) return;
+    const std::size_t b = blockOf(start);
+    const Piece piece = pieceOf(b);
+    Laid& entry = laid(b);
+    const qsizetype length = piece.end - piece.start;
+    const QTextLine first = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(start - piece.start, 0, length)));
+    const QTextLine last = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(end - piece.start, 0, length)));
+    const qreal inBlock = gapAbove(b) + (first.isValid() ? first.y() : 0);
     const qreal height = last.isValid() && first.isValid() ? last.y() + last.height() - first.y() : entry.height;
     const qreal view = viewport()->height();
     // Where the match is now, when it is near the view.
     qreal y = -topOffset_;
     bool located = false;
-    if (l >= topLine_ && l - topLine_ < 2000) {
-        for (std::size_t k = topLine_; k < l && y < view; ++k) y += blockHeight(k);
+    if (b >= topBlock_ && b - topBlock_ < 2000) {
+        for (std::size_t k = topBlock_; k < b && y < view; ++k) y += blockHeight(k);
         located = y < view;
     }
     if (located && y + inBlock >= 0 && y + inBlock + height <= view) return;  // already in view
     // Puts the match's lines about a third down the view.
-    setTop(moved({l, inBlock}, -std::max<qreal>(0, std::min(view / 3, view - height))));
+    setTop(moved({b, inBlock}, -std::max<qreal>(0, std::min(view / 3, view - height))));
 }
 
 void PageView::selectTo(qsizetype pos, bool keepAnchor) {
@@ -573,7 +710,7 @@ void PageView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !lineCount()) return;
+    if (event->button() != Qt::LeftButton || !blockCount()) return;
     const qsizetype pos = offsetAt(event->position());
     const pagemodel::Line& line = page_->lines[pagemodel::lineAt(*page_, pos)];
     const QString text = page_->text.mid(line.start, line.length);
