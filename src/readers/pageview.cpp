@@ -87,6 +87,17 @@ qsizetype breakNear(QStringView text, qsizetype target) {
 
 } // namespace
 
+// --- LongLineIndex ---------------------------------------------------------
+
+void LongLineIndex::extend(const pagemodel::Page& page) {
+    for (std::size_t l = indexed; l < page.lines.size(); ++l) {
+        if (page.lines[l].length <= kPieceChars) continue;
+        lines.push_back({l, l + extraBlocks});
+        extraBlocks += piecesOf(page.lines[l]) - 1;
+    }
+    indexed = page.lines.size();
+}
+
 // --- PageMimeData -----------------------------------------------------------
 
 PageMimeData::PageMimeData(SharedPage page, qsizetype start, qsizetype end)
@@ -135,10 +146,10 @@ void PageView::setPage(SharedPage page) {
     page_ = std::move(page);
     formats_.clear();
     cache_.clear();
-    longLines_.clear();
-    indexedLines_ = extraBlocks_ = 0;
+    longLines_ = {};
+    if (page_) longLines_.extend(*page_);
     pieceStarts_.clear();
-    indexLongLines();
+    resizeAnchor_ = {};
     topBlock_ = 0;
     topOffset_ = 0;
     anchor_ = cursor_ = 0;
@@ -148,12 +159,13 @@ void PageView::setPage(SharedPage page) {
     resetGeometry();
 }
 
-void PageView::extendPage(SharedPage page) {
+void PageView::extendPage(SharedPage page, LongLineIndex* index) {
     // The lines, runs and styles of the old page are the first ones of the
     // new: its laid-out lines, formats and positions stay good, except for
     // the last line's block (the bottom margin moves on).
     page_ = std::move(page);
-    indexLongLines();
+    if (index && index->indexed == page_->lines.size()) longLines_ = std::move(*index);
+    else longLines_.extend(*page_);
     maxTopKnown_ = false;
     if (selectAllPending_) {
         selectAllPending_ = false;
@@ -237,29 +249,21 @@ const QTextCharFormat& PageView::styleFormat(std::size_t style) {
     return *format;
 }
 
-void PageView::indexLongLines() {
-    const std::vector<pagemodel::Line>& lines = page_ ? page_->lines : std::vector<pagemodel::Line>{};
-    for (std::size_t l = indexedLines_; l < lines.size(); ++l) {
-        if (lines[l].length <= kPieceChars) continue;
-        longLines_.push_back({l, l + extraBlocks_});
-        extraBlocks_ += piecesOf(lines[l]) - 1;
-    }
-    indexedLines_ = lines.size();
-}
-
 std::size_t PageView::firstBlock(std::size_t line) const {
-    auto it = std::upper_bound(longLines_.begin(), longLines_.end(), line,
-                               [](std::size_t l, const LongLine& k) { return l < k.line; });
-    if (it == longLines_.begin()) return line;
+    const auto& longLines = longLines_.lines;
+    auto it = std::upper_bound(longLines.begin(), longLines.end(), line,
+                               [](std::size_t l, const LongLineIndex::Entry& k) { return l < k.line; });
+    if (it == longLines.begin()) return line;
     --it;
     if (it->line == line) return it->firstBlock;
     return it->firstBlock + piecesOf(page_->lines[it->line]) + (line - it->line - 1);
 }
 
 std::pair<std::size_t, std::size_t> PageView::lineOfBlock(std::size_t block) const {
-    auto it = std::upper_bound(longLines_.begin(), longLines_.end(), block,
-                               [](std::size_t b, const LongLine& k) { return b < k.firstBlock; });
-    if (it == longLines_.begin()) return {block, 0};
+    const auto& longLines = longLines_.lines;
+    auto it = std::upper_bound(longLines.begin(), longLines.end(), block,
+                               [](std::size_t b, const LongLineIndex::Entry& k) { return b < k.firstBlock; });
+    if (it == longLines.begin()) return {block, 0};
     --it;
     const std::size_t pieces = piecesOf(page_->lines[it->line]);
     if (block < it->firstBlock + pieces) return {it->line, block - it->firstBlock};
@@ -426,7 +430,7 @@ void PageView::syncScrollBar() {
     // About the lines a view holds, from the body font's line height; the
     // blocks it holds now when a piece of a long line may fill it.
     int step = std::max(1, int(viewport()->height() / std::max<qreal>(1, bodyLineHeight())) - 1);
-    if (!longLines_.empty()) {
+    if (!longLines_.lines.empty()) {
         int shown = 0;
         qreal y = -topOffset_;
         for (std::size_t b = topBlock_; b < blockCount() && y < viewport()->height() && shown <= step; ++b, ++shown)
@@ -487,36 +491,42 @@ void PageView::resizeEvent(QResizeEvent* event) {
         laidWidth_ = viewport()->width();
         // The text at the top of the view stays there: the text offset that
         // begins the row at the top (laid out at the old width, when it is)
-        // and how far that row was scrolled up.
-        qsizetype pos = 0;
-        qreal below = 0;  // pixels of the row above the view; <= 0 in the gap above a line
-        if (blockCount()) {
+        // and how far that row was scrolled up; kept through a run of
+        // resizes while nothing else scrolls, so that going back to a width
+        // goes back to the same place.
+        if (!blockCount()) {
+            resizeAnchor_ = {};
+        } else if (!resizeAnchor_ || resizeAnchor_->top.block != topBlock_ || resizeAnchor_->top.offset != topOffset_) {
             const Piece piece = pieceOf(topBlock_);
-            pos = piece.start;
-            below = topOffset_ - gapAbove(topBlock_);
+            ResizeAnchor anchor{{}, piece.start, topOffset_ - gapAbove(topBlock_)};
             const auto old = cache_.find(topBlock_);
-            if (below > 0 && old != cache_.end()) {
+            if (anchor.below > 0 && old != cache_.end()) {
                 const QTextLayout& layout = *old->second.layout;
                 for (int i = 0; i < layout.lineCount(); ++i) {
+                    // A row reaches down to the next (their text lines may overlap).
                     const QTextLine row = layout.lineAt(i);
-                    if (below < row.y() + row.height() || i + 1 == layout.lineCount()) {
-                        pos = piece.start + row.textStart();
-                        below -= row.y();
+                    if (i + 1 == layout.lineCount() || anchor.below < layout.lineAt(i + 1).y()) {
+                        anchor.pos = piece.start + row.textStart();
+                        anchor.below -= row.y();
                         break;
                     }
                 }
             }
+            resizeAnchor_ = anchor;
         }
         cache_.clear();
-        if (blockCount()) {
-            topBlock_ = blockOf(pos);
+        if (resizeAnchor_) {
+            const ResizeAnchor& anchor = *resizeAnchor_;
+            topBlock_ = blockOf(anchor.pos);
             const Piece piece = pieceOf(topBlock_);
-            const QTextLine row =
-                laid(topBlock_).layout->lineForTextPosition(int(std::clamp<qsizetype>(pos - piece.start, 0, piece.end - piece.start)));
-            topOffset_ = gapAbove(topBlock_) + (below > 0 && row.isValid() ? row.y() + std::min(below, row.height()) : below);
+            const QTextLine row = laid(topBlock_).layout->lineForTextPosition(
+                int(std::clamp<qsizetype>(anchor.pos - piece.start, 0, piece.end - piece.start)));
+            topOffset_ = gapAbove(topBlock_) +
+                         (anchor.below > 0 && row.isValid() ? row.y() + std::min(anchor.below, row.height()) : anchor.below);
         }
     }
     resetGeometry();
+    if (resizeAnchor_) resizeAnchor_->top = {topBlock_, topOffset_};
 }
 
 void PageView::paintEvent(QPaintEvent*) {

@@ -57,6 +57,22 @@ private:
     qsizetype start_, end_;
 };
 
+// The lines of a page that the view shows in pieces (see above), each with
+// the index of its first block: made on any thread, so that the whole of a
+// long page is looked through on the thread that parsed it.
+struct LongLineIndex {
+    struct Entry {
+        std::size_t line = 0;
+        std::size_t firstBlock = 0;
+    };
+    std::vector<Entry> lines;     // in line order
+    std::size_t indexed = 0;      // the page's lines looked at so far
+    std::size_t extraBlocks = 0;  // blocks beyond one a line
+    // Looks at the page's lines from `indexed` on (those before are the
+    // same as in the page indexed before).
+    void extend(const pagemodel::Page& page);
+};
+
 class PageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -68,7 +84,8 @@ public:
     // Shows page in place of one whose lines are a prefix of it (the top of
     // the same page): the scroll position and the selection stay. A select
     // all or copy asked while only the top was there now takes the whole.
-    void extendPage(SharedPage page);
+    // index, when given, is that of page (made elsewhere, LongLineIndex).
+    void extendPage(SharedPage page, LongLineIndex* index = nullptr);
     const SharedPage& page() const { return page_; }
 
     // The selection, as offsets in the page's text (start <= end).
@@ -140,15 +157,9 @@ private:
         std::size_t block = 0;
         qreal offset = 0;
     };
-    // A line of more than one piece; firstBlock is its first piece's block.
-    struct LongLine {
-        std::size_t line = 0;
-        std::size_t firstBlock = 0;
-    };
 
     std::size_t lineCount() const { return page_ ? page_->lines.size() : 0; }
-    std::size_t blockCount() const { return lineCount() + extraBlocks_; }
-    void indexLongLines();  // the lines past those indexed so far
+    std::size_t blockCount() const { return lineCount() + longLines_.extraBlocks; }
     std::size_t firstBlock(std::size_t line) const;
     std::pair<std::size_t, std::size_t> lineOfBlock(std::size_t block) const;  // line, piece
     std::size_t blockOf(qsizetype pos);
@@ -177,13 +188,20 @@ private:
     QString defaultFamily_;
     int laidWidth_ = -1;
 
-    std::vector<LongLine> longLines_;  // in line order
-    std::size_t indexedLines_ = 0;     // lines looked at for longLines_
-    std::size_t extraBlocks_ = 0;      // blocks beyond one a line
+    LongLineIndex longLines_;
     std::unordered_map<std::size_t, std::vector<qsizetype>> pieceStarts_;  // by line, made when first used
 
     std::size_t topBlock_ = 0;
     qreal topOffset_ = 0;
+    // What a resize keeps at the top of the view: the text offset that
+    // begins a row and how far that row is scrolled up (<= 0: in the gap
+    // above its line), for as long as the top is where it put it.
+    struct ResizeAnchor {
+        Position top;
+        qsizetype pos = 0;
+        qreal below = 0;
+    };
+    std::optional<ResizeAnchor> resizeAnchor_;
     bool maxTopKnown_ = false;
     Position maxTop_;
     bool syncing_ = false;
