@@ -273,11 +273,11 @@ std::pair<std::size_t, std::size_t> PageView::lineOfBlock(std::size_t block) con
 PageView::Piece PageView::pieceOf(std::size_t block) {
     const auto [line, piece] = lineOfBlock(block);
     const pagemodel::Line& l = page_->lines[line];
-    if (l.length <= kPieceChars) return {line, qsizetype(l.start), qsizetype(l.start) + l.length, true, true};
+    if (l.length <= kPieceChars) return {line, qsizetype(l.start), qsizetype(l.start) + l.length, true};
     const std::vector<qsizetype>& starts = pieceStarts(line);
     const bool last = piece + 1 == starts.size();
     return {line, qsizetype(l.start) + starts[piece], qsizetype(l.start) + (last ? qsizetype(l.length) : starts[piece + 1]),
-            piece == 0, last};
+            last};
 }
 
 const std::vector<qsizetype>& PageView::pieceStarts(std::size_t line) {

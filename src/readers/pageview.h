@@ -151,7 +151,7 @@ private:
     struct Piece {
         std::size_t line = 0;
         qsizetype start = 0, end = 0;  // in the page's text
-        bool first = true, last = true;  // the line's first / last piece
+        bool last = true;  // the line's last piece
     };
     struct Position {
         std::size_t block = 0;
