@@ -187,7 +187,7 @@ TEST(PageView, KeysWheelAndScrollBarScrollTheView) {
     EXPECT_EQ(shown->verticalScrollBar()->value(), shown->verticalScrollBar()->maximum());
     QTest::keyClick(shown.view.get(), Qt::Key_Home);
     EXPECT_EQ(shown->topLine(), 0u);
-    // The wheel, and the scroll bar (which counts lines).
+    // The wheel, and the scroll bar (which counts lines here: none is long).
     QWheelEvent wheel(QPointF(50, 50), shown->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120), Qt::NoButton,
                       {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(shown->viewport(), &wheel);
