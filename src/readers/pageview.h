@@ -84,7 +84,7 @@ public:
     // Shows page in place of one whose lines are a prefix of it (the top of
     // the same page): the scroll position and the selection stay. A select
     // all or copy asked while only the top was there now takes the whole.
-    // index, when given, is that of page (made elsewhere, LongLineIndex).
+    // index, when given, is that of page (made elsewhere); it is taken over.
     void extendPage(SharedPage page, LongLineIndex* index = nullptr);
     const SharedPage& page() const { return page_; }
 
