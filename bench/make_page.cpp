@@ -7,6 +7,15 @@
 //
 //   bench_make_page --dictionary-folder DIR --megabytes N --output FILE
 //                   [--term T] [--context C]
+//
+// With --long-line the page is one paragraph of one line of N characters
+// from the texts of the corpora, ending in the word "Zorobabel" (the only one
+// in the page): "letters", the letters of the Old French texts without a
+// space ("...Zorobabel" ends the one word); "words", their lines joined by a
+// space; "japanese", the Japanese texts' lines joined together.
+//
+//   bench_make_page --long-line letters|words|japanese --characters N
+//                   --corpora DIR --output FILE
 #include "core/search/search.h"
 #include "core/util/resultpage.h"
 
@@ -22,7 +31,76 @@
 using namespace tarsivel;
 namespace fs = std::filesystem;
 
+namespace {
+
+// The page with the quotation window's head around body.
+bool writePage(const std::string& output, const std::string& body) {
+    const resultpage::PageStyle style;
+    const std::string head = mSrcMod_GetHtmlHead(style.font, style.size, style.colour,
+                                                 resultpage::targetStyle(style.italic, style.bold), style.edel);
+    std::ofstream out(output, std::ios::binary);
+    out << resultpage::quotationPage(head, body);
+    if (!out.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", output.c_str());
+        return false;
+    }
+    return true;
+}
+
+// One line of `characters` code points made of the corpus texts (see above).
+int longLinePage(const std::string& kind, std::size_t characters, const fs::path& corpora, const std::string& output) {
+    std::vector<fs::path> texts;
+    const fs::path folder = corpora / (kind == "japanese" ? "japanese" : "old-french");
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".txt" && e.path().string().find("shift_jis") == std::string::npos)
+            texts.push_back(e.path());
+    std::sort(texts.begin(), texts.end());
+    std::string line;
+    std::size_t count = 0;
+    auto add = [&](char c) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;  // a code point starts
+        if (c == '<') line += "&lt;";
+        else if (c == '>') line += "&gt;";
+        else if (c == '&') line += "&amp;";
+        else line += c;
+    };
+    for (std::size_t round = 0; count < characters && !texts.empty(); ++round) {
+        std::ifstream in(texts[round % texts.size()], std::ios::binary);
+        for (std::string l; count < characters && std::getline(in, l);) {
+            if (kind == "letters") {
+                for (char c : l)
+                    if (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && count < characters) add(c);
+            } else {
+                while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
+                if (kind == "words" && !line.empty()) add(' ');
+                for (std::size_t i = 0; i < l.size(); ++i) {
+                    // whole code points only
+                    if (count >= characters && (static_cast<unsigned char>(l[i]) & 0xC0) != 0x80) break;
+                    add(l[i]);
+                }
+            }
+        }
+    }
+    if (kind == "words") line += ' ';
+    line += "Zorobabel";
+    return writePage(output, "<p class=\"p1\">" + line + "</p>\n") ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    const std::string kind = bench::arg(argc, argv, "--long-line", "");
+    if (!kind.empty()) {
+        const std::string output = bench::arg(argc, argv, "--output", "");
+        const fs::path corpora = bench::arg(argc, argv, "--corpora", "");
+        if ((kind != "letters" && kind != "words" && kind != "japanese") || output.empty() ||
+            !fs::is_directory(corpora)) {
+            std::fprintf(stderr, "usage: bench_make_page --long-line letters|words|japanese --characters N "
+                                 "--corpora DIR --output FILE\n");
+            return 2;
+        }
+        return longLinePage(kind, std::stoul(bench::arg(argc, argv, "--characters", "300000")), corpora, output);
+    }
     const fs::path dics = bench::arg(argc, argv, "--dictionary-folder", "");
     const std::string output = bench::arg(argc, argv, "--output", "");
     if (dics.empty() || !fs::is_directory(dics) || output.empty()) {
@@ -55,14 +133,5 @@ int main(int argc, char** argv) {
         }
     }
     body.resize(body.rfind("</p>\n", wanted) + 5);
-    const resultpage::PageStyle style;
-    const std::string head = mSrcMod_GetHtmlHead(style.font, style.size, style.colour,
-                                                 resultpage::targetStyle(style.italic, style.bold), style.edel);
-    std::ofstream out(output, std::ios::binary);
-    out << resultpage::quotationPage(head, body);
-    if (!out.flush()) {
-        std::fprintf(stderr, "cannot write %s\n", output.c_str());
-        return 1;
-    }
-    return 0;
+    return writePage(output, body) ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The page view on a result page of any size (run by bench/qtxpage.sh, or by
 // hand under a display):
 //
-//   bench_page_view [--find WORD] [--screenshot FILE.png] [--quotation-window] [--paste] PAGE.html
+//   bench_page_view [--find WORD] [--screenshot FILE.png] [--quotation-window] [--paste] [--resize]
+//                   PAGE.html
 //
 // shows PAGE.html in a viewer of 1000 x 760 px and prints, one a line:
 //   shown: from handing the page to the viewer until it has painted the
@@ -17,7 +18,10 @@
 // --screenshot saves the window once the whole page is shown (before the
 // find); --quotation-window shows the page in the quotation window, at its
 // own size, instead of a bare viewer; --paste then asks the clipboard for
-// the HTML flavour (made only when a paste asks for it) and prints its time.
+// the HTML flavour (made only when a paste asks for it) and prints its time;
+// --resize then makes the viewer 700, 1000, 700 and 1000 px wide, each time
+// until it has painted, and prints the longest as
+//   resize: N ms
 #include "app/application.h"
 #include "app/folders.h"
 #include "readers/pageview.h"
@@ -105,18 +109,19 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     QString findWord, shot, file;
-    bool inWindow = false, paste = false;
+    bool inWindow = false, paste = false, resize = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == "--find" && i + 1 < args.size()) findWord = args[++i];
         else if (args[i] == "--screenshot" && i + 1 < args.size()) shot = args[++i];
         else if (args[i] == "--quotation-window") inWindow = true;
         else if (args[i] == "--paste") paste = true;
+        else if (args[i] == "--resize") resize = true;
         else file = args[i];
     }
     QFile in(file);
     if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "usage: bench_page_view [--find WORD] [--screenshot FILE.png] [--quotation-window] [--paste] "
-                             "PAGE.html\n");
+                             "[--resize] PAGE.html\n");
         return 2;
     }
     QByteArray html = in.readAll();
@@ -195,6 +200,19 @@ int main(int argc, char** argv) {
         t.restart();
         const QString html = QApplication::clipboard()->mimeData()->html();
         std::printf("paste html: %.2f s %lld characters\n", t.nsecsElapsed() / 1e9, (long long)html.size());
+    }
+    if (resize) {
+        // The viewer itself, in whatever window holds it.
+        double longest = 0;
+        for (const int width : {700, 1000, 700, 1000}) {
+            QCoreApplication::processEvents();
+            painted = false;
+            t.restart();
+            viewer->resize(width, viewer->height());
+            waitUntil([&] { return painted; });
+            longest = std::max(longest, t.nsecsElapsed() / 1e6);
+        }
+        std::printf("resize: %.0f ms\n", longest);
     }
     std::fflush(stdout);
     if (!inWindow) delete viewer;

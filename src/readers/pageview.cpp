@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -26,7 +27,13 @@ namespace {
 
 constexpr qreal kBodyMargin = 8;       // the body's left and right margins (the model holds the top and bottom)
 constexpr int kTabSpaces = 8;          // a tab stop every 8 spaces of the line's font
-constexpr std::size_t kCacheLimit = 1500;  // laid-out lines kept
+constexpr std::size_t kCacheLimit = 1500;  // laid-out blocks kept
+// A line longer than this is shown in pieces of at most about this many
+// characters (all of a line's pieces about as long): a few screens of text,
+// laid out in a few milliseconds.
+constexpr qsizetype kPieceChars = 6000;
+// How far before its even share a piece may end, to end at a break.
+constexpr qsizetype kBreakWindow = 200;
 constexpr int kAutoScrollMs = 30;
 
 // The vertical room a font takes in a line box, as a browser reckons it:
@@ -61,9 +68,23 @@ BoxMetrics boxMetrics(const QRawFont& font) {
     return m;
 }
 
-QString textOf(const pagemodel::Page& page, std::size_t line) {
-    const pagemodel::Line& l = page.lines[line];
-    return page.text.mid(l.start, l.length);
+std::size_t piecesOf(const pagemodel::Line& line) {
+    return line.length > kPieceChars ? std::size_t((line.length + kPieceChars - 1) / kPieceChars) : 1;
+}
+
+// Where to end a piece of text that should end at target: the last break
+// opportunity of a line at or shortly before it, else the last boundary of a
+// grapheme cluster there (never inside a surrogate pair or a cluster).
+qsizetype breakNear(QStringView text, qsizetype target) {
+    const qsizetype from = std::max<qsizetype>(0, target - kBreakWindow);
+    const qsizetype to = std::min<qsizetype>(text.size(), target + 16);  // what decides a break at target
+    for (const auto type : {QTextBoundaryFinder::Line, QTextBoundaryFinder::Grapheme}) {
+        QTextBoundaryFinder finder(type, text.data() + from, to - from);
+        finder.setPosition(target - from);
+        const qsizetype at = finder.isAtBoundary() ? target - from : finder.toPreviousBoundary();
+        if (at > 0) return from + at;  // not the window's own start
+    }
+    return text[target].isLowSurrogate() && text[target - 1].isHighSurrogate() ? target - 1 : target;
 }
 
 // The characters of a line, for the text-break routines.
@@ -72,6 +93,17 @@ std::u16string_view lineChars(const pagemodel::Page& page, const pagemodel::Line
 }
 
 } // namespace
+
+// --- LongLineIndex ---------------------------------------------------------
+
+void LongLineIndex::extend(const pagemodel::Page& page) {
+    for (std::size_t l = indexed; l < page.lines.size(); ++l) {
+        if (page.lines[l].length <= kPieceChars) continue;
+        lines.push_back({l, l + extraBlocks});
+        extraBlocks += piecesOf(page.lines[l]) - 1;
+    }
+    indexed = page.lines.size();
+}
 
 // --- PageMimeData -----------------------------------------------------------
 
@@ -121,7 +153,11 @@ void PageView::setPage(SharedPage page) {
     page_ = std::move(page);
     formats_.clear();
     cache_.clear();
-    topLine_ = 0;
+    longLines_ = {};
+    if (page_) longLines_.extend(*page_);
+    pieceStarts_.clear();
+    resizeAnchor_ = {};
+    topBlock_ = 0;
     topOffset_ = 0;
     anchor_ = cursor_ = 0;
     selectAllPending_ = copyPending_ = false;
@@ -130,11 +166,13 @@ void PageView::setPage(SharedPage page) {
     resetGeometry();
 }
 
-void PageView::extendPage(SharedPage page) {
+void PageView::extendPage(SharedPage page, LongLineIndex* index) {
     // The lines, runs and styles of the old page are the first ones of the
     // new: its laid-out lines, formats and positions stay good, except for
     // the last line's block (the bottom margin moves on).
     page_ = std::move(page);
+    if (index && index->indexed == page_->lines.size()) longLines_ = std::move(*index);
+    else longLines_.extend(*page_);
     maxTopKnown_ = false;
     if (selectAllPending_) {
         selectAllPending_ = false;
@@ -218,17 +256,73 @@ const QTextCharFormat& PageView::styleFormat(std::size_t style) {
     return *format;
 }
 
+std::size_t PageView::firstBlock(std::size_t line) const {
+    const auto& longLines = longLines_.lines;
+    auto it = std::upper_bound(longLines.begin(), longLines.end(), line,
+                               [](std::size_t l, const LongLineIndex::Entry& k) { return l < k.line; });
+    if (it == longLines.begin()) return line;
+    --it;
+    if (it->line == line) return it->firstBlock;
+    return it->firstBlock + piecesOf(page_->lines[it->line]) + (line - it->line - 1);
+}
+
+std::pair<std::size_t, std::size_t> PageView::lineOfBlock(std::size_t block) const {
+    const auto& longLines = longLines_.lines;
+    auto it = std::upper_bound(longLines.begin(), longLines.end(), block,
+                               [](std::size_t b, const LongLineIndex::Entry& k) { return b < k.firstBlock; });
+    if (it == longLines.begin()) return {block, 0};
+    --it;
+    const std::size_t pieces = piecesOf(page_->lines[it->line]);
+    if (block < it->firstBlock + pieces) return {it->line, block - it->firstBlock};
+    return {it->line + 1 + (block - it->firstBlock - pieces), 0};
+}
+
+PageView::Piece PageView::pieceOf(std::size_t block) {
+    const auto [line, piece] = lineOfBlock(block);
+    const pagemodel::Line& l = page_->lines[line];
+    if (l.length <= kPieceChars) return {line, qsizetype(l.start), qsizetype(l.start) + l.length, true};
+    const std::vector<qsizetype>& starts = pieceStarts(line);
+    const bool last = piece + 1 == starts.size();
+    return {line, qsizetype(l.start) + starts[piece], qsizetype(l.start) + (last ? qsizetype(l.length) : starts[piece + 1]),
+            last};
+}
+
+const std::vector<qsizetype>& PageView::pieceStarts(std::size_t line) {
+    auto it = pieceStarts_.find(line);
+    if (it != pieceStarts_.end()) return it->second;
+    // Pieces of about equal length, each ending near its share of the line.
+    const pagemodel::Line& l = page_->lines[line];
+    const QStringView text = QStringView(page_->text).mid(l.start, l.length);
+    const std::size_t pieces = piecesOf(l);
+    std::vector<qsizetype> starts{0};
+    for (std::size_t i = 1; i < pieces; ++i)
+        starts.push_back(breakNear(text, qsizetype(i * std::size_t(text.size()) / pieces)));
+    return pieceStarts_.emplace(line, std::move(starts)).first->second;
+}
+
+std::size_t PageView::blockOf(qsizetype pos) {
+    const std::size_t line = pagemodel::lineAt(*page_, pos);
+    const pagemodel::Line& l = page_->lines[line];
+    if (l.length <= kPieceChars) return firstBlock(line);
+    const std::vector<qsizetype>& starts = pieceStarts(line);
+    const auto piece = std::upper_bound(starts.begin() + 1, starts.end(), pos - qsizetype(l.start)) - starts.begin() - 1;
+    return firstBlock(line) + std::size_t(piece);
+}
+
+std::size_t PageView::topLine() const { return lineOfBlock(topBlock_).first; }
+
 qreal PageView::wrapWidth() const {
     return std::max<qreal>(1, viewport()->width() - 2 * kBodyMargin);
 }
 
-PageView::Laid& PageView::laid(std::size_t line) {
-    auto it = cache_.find(line);
+PageView::Laid& PageView::laid(std::size_t block) {
+    auto it = cache_.find(block);
     if (it != cache_.end()) return it->second;
     const pagemodel::Page& page = *page_;
-    const pagemodel::Line& l = page.lines[line];
+    const Piece piece = pieceOf(block);
+    const pagemodel::Line& l = page.lines[piece.line];
     const QTextCharFormat& paragraph = styleFormat(l.style);
-    auto layout = std::make_unique<QTextLayout>(textOf(page, line), paragraph.font());
+    auto layout = std::make_unique<QTextLayout>(page.text.mid(piece.start, piece.end - piece.start), paragraph.font());
     layout->setCacheEnabled(true);
 
     QTextOption option;
@@ -239,16 +333,16 @@ PageView::Laid& PageView::laid(std::size_t line) {
                                                              : Qt::AlignLeft);
     layout->setTextOption(option);
 
-    // The style runs over the line.
+    // The style runs over the piece.
     QList<QTextLayout::FormatRange> ranges;
-    if (l.length > 0 && !page.runs.empty()) {
-        const qsizetype end = qsizetype(l.start) + l.length;
-        for (std::size_t r = pagemodel::runAt(page, l.start); r < page.runs.size(); ++r) {
-            const qsizetype from = std::max<qsizetype>(page.runs[r].start, l.start);
+    if (piece.end > piece.start && !page.runs.empty()) {
+        const qsizetype end = piece.end;
+        for (std::size_t r = pagemodel::runAt(page, piece.start); r < page.runs.size(); ++r) {
+            const qsizetype from = std::max<qsizetype>(page.runs[r].start, piece.start);
             if (from >= end) break;
             const qsizetype to =
                 r + 1 < page.runs.size() ? std::min<qsizetype>(page.runs[r + 1].start, end) : end;
-            if (to > from) ranges.append({int(from - l.start), int(to - from), styleFormat(page.runs[r].style)});
+            if (to > from) ranges.append({int(from - piece.start), int(to - from), styleFormat(page.runs[r].style)});
         }
     }
     layout->setFormats(ranges);
@@ -276,28 +370,32 @@ PageView::Laid& PageView::laid(std::size_t line) {
     }
 
     if (cache_.size() >= kCacheLimit) trimCache();
-    Laid& entry = cache_[line];
+    Laid& entry = cache_[block];
     entry.layout = std::move(layout);
     entry.height = y;
     return entry;
 }
 
 void PageView::trimCache() {
-    // Keeps the lines around the top of the view.
-    const std::size_t from = topLine_ > 200 ? topLine_ - 200 : 0;
-    const std::size_t to = topLine_ + 400;
+    // Keeps the blocks around the top of the view.
+    const std::size_t from = topBlock_ > 200 ? topBlock_ - 200 : 0;
+    const std::size_t to = topBlock_ + 400;
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (it->first < from || it->first > to) it = cache_.erase(it);
         else ++it;
     }
 }
 
-// The model's gaps hold the body's top and bottom margins already.
-qreal PageView::gapAbove(std::size_t line) const { return page_->lines[line].gapBefore; }
+// The model's gaps hold the body's top and bottom margins already; the
+// pieces of a long line after its first have none.
+qreal PageView::gapAbove(std::size_t block) {
+    const auto [line, piece] = lineOfBlock(block);
+    return piece == 0 ? page_->lines[line].gapBefore : 0;
+}
 
-qreal PageView::blockHeight(std::size_t line) {
-    qreal h = gapAbove(line) + laid(line).height;
-    if (line + 1 == lineCount()) h += page_->gapAfter;
+qreal PageView::blockHeight(std::size_t block) {
+    qreal h = gapAbove(block) + laid(block).height;
+    if (block + 1 == blockCount()) h += page_->gapAfter;
     return h;
 }
 
@@ -308,10 +406,10 @@ PageView::Position PageView::maxTop() {
     maxTop_ = {};
     const qreal view = viewport()->height();
     qreal sum = 0;
-    for (std::size_t l = lineCount(); l-- > 0;) {
-        sum += blockHeight(l);
+    for (std::size_t b = blockCount(); b-- > 0;) {
+        sum += blockHeight(b);
         if (sum >= view) {
-            maxTop_ = {l, sum - view};
+            maxTop_ = {b, sum - view};
             break;
         }
     }
@@ -321,10 +419,10 @@ PageView::Position PageView::maxTop() {
 
 void PageView::setTop(Position top) {
     const Position max = maxTop();
-    if (top.line > max.line || (top.line == max.line && top.offset > max.offset)) top = max;
+    if (top.block > max.block || (top.block == max.block && top.offset > max.offset)) top = max;
     if (top.offset < 0) top.offset = 0;
-    if (top.line == topLine_ && top.offset == topOffset_) return;
-    topLine_ = top.line;
+    if (top.block == topBlock_ && top.offset == topOffset_) return;
+    topBlock_ = top.block;
     topOffset_ = top.offset;
     syncScrollBar();
     viewport()->update();
@@ -333,48 +431,57 @@ void PageView::setTop(Position top) {
 void PageView::syncScrollBar() {
     syncing_ = true;
     QScrollBar* bar = verticalScrollBar();
-    const std::size_t maxLine = lineCount() ? maxTop().line : 0;
-    bar->setRange(0, int(std::min<std::size_t>(maxLine, INT_MAX)));
+    const std::size_t maxBlock = blockCount() ? maxTop().block : 0;
+    bar->setRange(0, int(std::min<std::size_t>(maxBlock, INT_MAX)));
     bar->setSingleStep(1);
-    // About the lines a view holds, from the body font's line height.
-    bar->setPageStep(std::max(1, int(viewport()->height() / std::max<qreal>(1, bodyLineHeight())) - 1));
-    bar->setValue(int(std::min<std::size_t>(topLine_, INT_MAX)));
+    // About the lines a view holds, from the body font's line height; the
+    // blocks it holds now when a piece of a long line may fill it.
+    int step = std::max(1, int(viewport()->height() / std::max<qreal>(1, bodyLineHeight())) - 1);
+    if (!longLines_.lines.empty()) {
+        int shown = 0;
+        qreal y = -topOffset_;
+        for (std::size_t b = topBlock_; b < blockCount() && y < viewport()->height() && shown <= step; ++b, ++shown)
+            y += blockHeight(b);
+        step = std::max(1, shown - 1);
+    }
+    bar->setPageStep(step);
+    bar->setValue(int(std::min<std::size_t>(topBlock_, INT_MAX)));
     syncing_ = false;
 }
 
 void PageView::resetGeometry() {
     maxTopKnown_ = false;
-    if (topLine_ >= lineCount()) {
-        topLine_ = 0;
+    if (topBlock_ >= blockCount()) {
+        topBlock_ = 0;
         topOffset_ = 0;
     }
     syncScrollBar();
-    const Position top{topLine_, topOffset_};
-    topLine_ = std::size_t(-1);  // so that setTop applies it
-    if (lineCount()) {
+    const Position top{topBlock_, topOffset_};
+    topBlock_ = std::size_t(-1);  // so that setTop applies it
+    if (blockCount()) {
         setTop(top);
     } else {
-        topLine_ = 0;
+        topBlock_ = 0;
         topOffset_ = 0;
     }
     viewport()->update();
 }
 
 PageView::Position PageView::moved(Position from, qreal dy) {
-    std::size_t l = from.line;
+    std::size_t b = from.block;
     qreal off = from.offset + dy;
-    while (off < 0 && l > 0) off += blockHeight(--l);
+    while (off < 0 && b > 0) off += blockHeight(--b);
     if (off < 0) off = 0;
     const Position max = maxTop();
-    while (l + 1 < lineCount() && l < max.line && off >= blockHeight(l)) {
-        off -= blockHeight(l);
-        ++l;
+    while (b + 1 < blockCount() && b < max.block && off >= blockHeight(b)) {
+        off -= blockHeight(b);
+        ++b;
     }
-    return {l, off};
+    return {b, off};
 }
 
 void PageView::scrollByPixels(qreal dy) {
-    if (lineCount()) setTop(moved({topLine_, topOffset_}, dy));
+    if (blockCount()) setTop(moved({topBlock_, topOffset_}, dy));
 }
 
 void PageView::scrollContentsBy(int, int) {
@@ -389,16 +496,50 @@ void PageView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (laidWidth_ != viewport()->width()) {
         laidWidth_ = viewport()->width();
+        // The text at the top of the view stays there: the text offset that
+        // begins the row at the top (laid out at the old width, when it is)
+        // and how far that row was scrolled up; kept through a run of
+        // resizes while nothing else scrolls, so that going back to a width
+        // goes back to the same place.
+        if (!blockCount()) {
+            resizeAnchor_ = {};
+        } else if (!resizeAnchor_ || resizeAnchor_->top.block != topBlock_ || resizeAnchor_->top.offset != topOffset_) {
+            const Piece piece = pieceOf(topBlock_);
+            ResizeAnchor anchor{{}, piece.start, topOffset_ - gapAbove(topBlock_)};
+            const auto old = cache_.find(topBlock_);
+            if (anchor.below > 0 && old != cache_.end()) {
+                const QTextLayout& layout = *old->second.layout;
+                for (int i = 0; i < layout.lineCount(); ++i) {
+                    // A row reaches down to the next (their text lines may overlap).
+                    const QTextLine row = layout.lineAt(i);
+                    if (i + 1 == layout.lineCount() || anchor.below < layout.lineAt(i + 1).y()) {
+                        anchor.pos = piece.start + row.textStart();
+                        anchor.below -= row.y();
+                        break;
+                    }
+                }
+            }
+            resizeAnchor_ = anchor;
+        }
         cache_.clear();
-        topOffset_ = 0;
+        if (resizeAnchor_) {
+            const ResizeAnchor& anchor = *resizeAnchor_;
+            topBlock_ = blockOf(anchor.pos);
+            const Piece piece = pieceOf(topBlock_);
+            const QTextLine row = laid(topBlock_).layout->lineForTextPosition(
+                int(std::clamp<qsizetype>(anchor.pos - piece.start, 0, piece.end - piece.start)));
+            topOffset_ = gapAbove(topBlock_) +
+                         (anchor.below > 0 && row.isValid() ? row.y() + std::min(anchor.below, row.height()) : anchor.below);
+        }
     }
     resetGeometry();
+    if (resizeAnchor_) resizeAnchor_->top = {topBlock_, topOffset_};
 }
 
 void PageView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::white);
-    if (lineCount()) {
+    if (blockCount()) {
         const qreal bottom = viewport()->height();
         const qsizetype selStart = selectionStart(), selEnd = selectionEnd();
         const QPalette pal = palette();
@@ -406,23 +547,23 @@ void PageView::paintEvent(QPaintEvent*) {
         selected.setBackground(pal.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
         selected.setForeground(pal.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
         qreal y = -topOffset_;
-        for (std::size_t l = topLine_; l < lineCount() && y < bottom; ++l) {
-            y += gapAbove(l);
-            Laid& entry = laid(l);
-            const pagemodel::Line& line = page_->lines[l];
+        for (std::size_t b = topBlock_; b < blockCount() && y < bottom; ++b) {
+            y += gapAbove(b);
+            Laid& entry = laid(b);
+            const Piece piece = pieceOf(b);
             QList<QTextLayout::FormatRange> selections;
-            // The selection over this line (its LF shown as one space).
-            const qsizetype from = std::max<qsizetype>(selStart, line.start);
-            const qsizetype to = std::min<qsizetype>(selEnd, qsizetype(line.start) + line.length);
-            if (to > from) selections.append({int(from - line.start), int(to - from), selected});
+            // The selection over this block (its line's LF shown as one space).
+            const qsizetype from = std::max<qsizetype>(selStart, piece.start);
+            const qsizetype to = std::min<qsizetype>(selEnd, piece.end);
+            if (to > from) selections.append({int(from - piece.start), int(to - from), selected});
             if (y + entry.height > 0)
                 entry.layout->draw(&painter, QPointF(kBodyMargin, y), selections);
-            if (selEnd > qsizetype(line.start) + line.length && selStart <= qsizetype(line.start) + line.length &&
-                l + 1 < lineCount()) {
+            if (piece.last && selEnd > piece.end && selStart <= piece.end && piece.line + 1 < lineCount()) {
                 // The selected line end.
                 const QTextLine last = entry.layout->lineAt(entry.layout->lineCount() - 1);
                 const qreal x = kBodyMargin + last.x() + last.naturalTextWidth();
-                const qreal space = QFontMetricsF(styleFormat(line.style).font()).horizontalAdvance(QLatin1Char(' '));
+                const qreal space =
+                    QFontMetricsF(styleFormat(page_->lines[piece.line].style).font()).horizontalAdvance(QLatin1Char(' '));
                 painter.fillRect(QRectF(x, y + last.y(), space, last.height()), selected.background());
             }
             y += entry.height;
@@ -432,19 +573,25 @@ void PageView::paintEvent(QPaintEvent*) {
     emit painted();
 }
 
-const QTextLayout& PageView::layoutOf(std::size_t line) { return *laid(line).layout; }
+const QTextLayout& PageView::layoutAt(qsizetype pos, qsizetype* start) {
+    const std::size_t b = blockOf(pos);
+    if (start) *start = pieceOf(b).start;
+    return *laid(b).layout;
+}
+
+const QTextLayout& PageView::layoutOf(std::size_t line) { return *laid(firstBlock(line)).layout; }
 
 QRectF PageView::cursorRect(qsizetype pos) {
-    if (!lineCount()) return {};
-    const std::size_t target = pagemodel::lineAt(*page_, pos);
-    if (target < topLine_) return {};
+    if (!blockCount()) return {};
+    const std::size_t target = blockOf(pos);
+    if (target < topBlock_) return {};
     qreal y = -topOffset_;
-    for (std::size_t l = topLine_; l < lineCount() && y < viewport()->height(); ++l) {
-        y += gapAbove(l);
-        Laid& entry = laid(l);
-        if (l == target) {
-            const pagemodel::Line& line = page_->lines[l];
-            const int at = int(std::clamp<qsizetype>(pos - line.start, 0, line.length));
+    for (std::size_t b = topBlock_; b < blockCount() && y < viewport()->height(); ++b) {
+        y += gapAbove(b);
+        Laid& entry = laid(b);
+        if (b == target) {
+            const Piece piece = pieceOf(b);
+            const int at = int(std::clamp<qsizetype>(pos - piece.start, 0, piece.end - piece.start));
             const QTextLine tl = entry.layout->lineForTextPosition(at);
             if (!tl.isValid()) return {};
             const QRectF r(kBodyMargin + tl.cursorToX(at), y + tl.y(), 1, tl.height());
@@ -456,24 +603,24 @@ QRectF PageView::cursorRect(qsizetype pos) {
 }
 
 qsizetype PageView::offsetAt(QPointF pos) {
-    if (!lineCount()) return 0;
-    if (pos.y() < 0 && topLine_ == 0 && topOffset_ == 0) return 0;
+    if (!blockCount()) return 0;
+    if (pos.y() < 0 && topBlock_ == 0 && topOffset_ == 0) return 0;
     qreal y = -topOffset_;
-    for (std::size_t l = topLine_; l < lineCount(); ++l) {
-        y += gapAbove(l);
-        Laid& entry = laid(l);
-        const pagemodel::Line& line = page_->lines[l];
-        if (pos.y() < y) return line.start;  // in the gap above the line
-        if (pos.y() < y + entry.height || l + 1 == lineCount()) {
+    for (std::size_t b = topBlock_; b < blockCount(); ++b) {
+        y += gapAbove(b);
+        Laid& entry = laid(b);
+        const Piece piece = pieceOf(b);
+        if (pos.y() < y) return piece.start;  // in the gap above the line
+        if (pos.y() < y + entry.height || b + 1 == blockCount()) {
             const QTextLayout& layout = *entry.layout;
             for (int i = 0; i < layout.lineCount(); ++i) {
                 const QTextLine tl = layout.lineAt(i);
                 if (pos.y() < y + tl.y() + tl.height() || i + 1 == layout.lineCount()) {
-                    if (pos.y() >= y + tl.y() + tl.height()) return qsizetype(line.start) + line.length;
-                    return qsizetype(line.start) + tl.xToCursor(pos.x() - kBodyMargin);
+                    if (pos.y() >= y + tl.y() + tl.height()) return piece.end;
+                    return piece.start + tl.xToCursor(pos.x() - kBodyMargin);
                 }
             }
-            return qsizetype(line.start) + line.length;
+            return piece.end;
         }
         y += entry.height;
         if (y > viewport()->height() + 4096) break;
@@ -482,25 +629,26 @@ qsizetype PageView::offsetAt(QPointF pos) {
 }
 
 void PageView::ensureVisible(qsizetype start, qsizetype end) {
-    if (!lineCount()) return;
-    const std::size_t l = pagemodel::lineAt(*page_, start);
-    const pagemodel::Line& line = page_->lines[l];
-    Laid& entry = laid(l);
-    const QTextLine first = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(start - line.start, 0, line.length)));
-    const QTextLine last = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(end - line.start, 0, line.length)));
-    const qreal inBlock = gapAbove(l) + (first.isValid() ? first.y() : 0);
+    if (!blockCount()) return;
+    const std::size_t b = blockOf(start);
+    const Piece piece = pieceOf(b);
+    Laid& entry = laid(b);
+    const qsizetype length = piece.end - piece.start;
+    const QTextLine first = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(start - piece.start, 0, length)));
+    const QTextLine last = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(end - piece.start, 0, length)));
+    const qreal inBlock = gapAbove(b) + (first.isValid() ? first.y() : 0);
     const qreal height = last.isValid() && first.isValid() ? last.y() + last.height() - first.y() : entry.height;
     const qreal view = viewport()->height();
     // Where the match is now, when it is near the view.
     qreal y = -topOffset_;
     bool located = false;
-    if (l >= topLine_ && l - topLine_ < 2000) {
-        for (std::size_t k = topLine_; k < l && y < view; ++k) y += blockHeight(k);
+    if (b >= topBlock_ && b - topBlock_ < 2000) {
+        for (std::size_t k = topBlock_; k < b && y < view; ++k) y += blockHeight(k);
         located = y < view;
     }
     if (located && y + inBlock >= 0 && y + inBlock + height <= view) return;  // already in view
     // Puts the match's lines about a third down the view.
-    setTop(moved({l, inBlock}, -std::max<qreal>(0, std::min(view / 3, view - height))));
+    setTop(moved({b, inBlock}, -std::max<qreal>(0, std::min(view / 3, view - height))));
 }
 
 void PageView::selectTo(qsizetype pos, bool keepAnchor) {
@@ -584,7 +732,7 @@ void PageView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !lineCount()) return;
+    if (event->button() != Qt::LeftButton || !blockCount()) return;
     // As a browser does: the piece that begins at the nearest boundary (on
     // the right half of a word's last letter, the space after it); at the
     // end of a line, its last word.
@@ -601,7 +749,7 @@ void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
 // --- Keyboard selection -----------------------------------------------------
 
 bool PageView::extendSelection(QKeyEvent* event) {
-    if (!lineCount()) return false;
+    if (!blockCount()) return false;
     if (event->matches(QKeySequence::SelectNextChar)) moveCursorTo(characterStep(1), 1);
     else if (event->matches(QKeySequence::SelectPreviousChar)) moveCursorTo(characterStep(-1), -1);
     else if (event->matches(QKeySequence::SelectNextLine)) moveCursorTo(rowStep(1), 1);
@@ -617,25 +765,38 @@ bool PageView::extendSelection(QKeyEvent* event) {
 }
 
 PageView::Row PageView::rowOf(qsizetype pos) {
-    const std::size_t l = pagemodel::lineAt(*page_, pos);
-    const pagemodel::Line& line = page_->lines[l];
-    const QTextLayout& layout = layoutOf(l);
-    const int at = int(std::clamp<qsizetype>(pos - line.start, 0, line.length));
+    const std::size_t b = blockOf(pos);
+    const Piece piece = pieceOf(b);
+    const QTextLayout& layout = *laid(b).layout;
+    const int at = int(std::clamp<qsizetype>(pos - piece.start, 0, piece.end - piece.start));
     const QTextLine tl = layout.lineForTextPosition(at);
     int row = tl.isValid() ? tl.lineNumber() : 0;
-    if (row > 0 && caretHolds() && caret_.rowEnd && at == layout.lineAt(row).textStart()) --row;
-    return {l, row};
+    if (caretHolds() && caret_.rowEnd && at == (layout.lineCount() ? layout.lineAt(row).textStart() : 0)) {
+        // Shown at the end of the row before: in this layout, or the last
+        // row of the piece before (a seam inside a long line).
+        if (row > 0) return {b, row - 1};
+        if (b > 0 && pieceOf(b - 1).line == piece.line) return {b - 1, std::max(0, laid(b - 1).layout->lineCount() - 1)};
+    }
+    return {b, row};
 }
 
 // The end of a row: before the spaces at which it wraps, or where it wraps
 // inside a word (shown at the row's end); the line's end on its last row.
-PageView::KeyCaret PageView::rowEndOf(std::size_t l, int row) {
-    const pagemodel::Line& line = page_->lines[l];
-    const QTextLayout& layout = layoutOf(l);
-    if (row + 1 >= layout.lineCount()) return {qsizetype(line.start) + line.length};
-    const QTextLine tl = layout.lineAt(row);
-    const qsizetype start = qsizetype(line.start) + tl.textStart();
-    const qsizetype end = start + tl.textLength();
+// The last row of a piece that is not its line's last ends where the next
+// piece begins.
+PageView::KeyCaret PageView::rowEndOf(std::size_t block, int row) {
+    const Piece piece = pieceOf(block);
+    const QTextLayout& layout = *laid(block).layout;
+    const bool lastRow = row + 1 >= layout.lineCount();
+    if (lastRow && piece.last) return {piece.end};
+    qsizetype start = piece.start, end = piece.end;
+    if (!lastRow) {
+        const QTextLine tl = layout.lineAt(row);
+        start = piece.start + tl.textStart();
+        end = start + tl.textLength();
+    } else if (layout.lineCount() > 0) {
+        start = piece.start + layout.lineAt(row).textStart();
+    }
     qsizetype visible = end;
     while (visible > start && page_->text.at(visible - 1).isSpace()) --visible;
     if (visible < end) return {visible};
@@ -645,10 +806,10 @@ PageView::KeyCaret PageView::rowEndOf(std::size_t l, int row) {
 qreal PageView::caretX() {
     if (caretHolds() && caret_.goalX >= 0) return caret_.goalX;
     const Row r = rowOf(cursor_);
-    const pagemodel::Line& line = page_->lines[r.line];
-    const QTextLayout& layout = layoutOf(r.line);
+    const Piece piece = pieceOf(r.block);
+    const QTextLayout& layout = *laid(r.block).layout;
     if (layout.lineCount() == 0) return 0;
-    return layout.lineAt(r.row).cursorToX(int(std::clamp<qsizetype>(cursor_ - line.start, 0, line.length)));
+    return layout.lineAt(r.row).cursorToX(int(std::clamp<qsizetype>(cursor_ - piece.start, 0, piece.end - piece.start)));
 }
 
 // By a grapheme cluster; from a line's end to the next line's start.
@@ -664,38 +825,39 @@ PageView::KeyCaret PageView::characterStep(int direction) {
     return {l > 0 ? qsizetype(page_->lines[l - 1].start) + page_->lines[l - 1].length : cursor_};
 }
 
-// To the same x on the row above or below: the page's start or end beyond
-// its first or last row.
+// To the same x on the row above or below (rows of every block: the pieces
+// of a long line follow each other): the page's start or end beyond its
+// first or last row.
 PageView::KeyCaret PageView::rowStep(int direction) {
     const qreal x = caretX();
     Row to = rowOf(cursor_);
     if (direction < 0) {
         if (to.row > 0) --to.row;
-        else if (to.line > 0) to = {to.line - 1, std::max(0, layoutOf(to.line - 1).lineCount() - 1)};
+        else if (to.block > 0) to = {to.block - 1, std::max(0, laid(to.block - 1).layout->lineCount() - 1)};
         else return {0, x};
     } else {
-        if (to.row + 1 < layoutOf(to.line).lineCount()) ++to.row;
-        else if (to.line + 1 < lineCount()) to = {to.line + 1, 0};
+        if (to.row + 1 < laid(to.block).layout->lineCount()) ++to.row;
+        else if (to.block + 1 < blockCount()) to = {to.block + 1, 0};
         else return {page_->text.size(), x};
     }
-    const pagemodel::Line& line = page_->lines[to.line];
-    const QTextLayout& layout = layoutOf(to.line);
-    if (layout.lineCount() == 0) return {qsizetype(line.start), x};
+    const Piece piece = pieceOf(to.block);
+    const QTextLayout& layout = *laid(to.block).layout;
+    if (layout.lineCount() == 0) return {piece.start, x};
     const QTextLine tl = layout.lineAt(to.row);
     const int at = tl.xToCursor(x);
     if (at >= tl.textStart() + tl.textLength()) {  // past the row's end: keep to the row
-        KeyCaret end = rowEndOf(to.line, to.row);
+        KeyCaret end = rowEndOf(to.block, to.row);
         end.goalX = x;
         return end;
     }
-    return {qsizetype(line.start) + at, x};
+    return {piece.start + at, x};
 }
 
 PageView::KeyCaret PageView::rowEdge(bool end) {
     const Row r = rowOf(cursor_);
-    if (end) return rowEndOf(r.line, r.row);
-    const QTextLayout& layout = layoutOf(r.line);
-    return {qsizetype(page_->lines[r.line].start) + (layout.lineCount() ? layout.lineAt(r.row).textStart() : 0)};
+    if (end) return rowEndOf(r.block, r.row);
+    const QTextLayout& layout = *laid(r.block).layout;
+    return {pieceOf(r.block).start + (layout.lineCount() ? layout.lineAt(r.row).textStart() : 0)};
 }
 
 // A view's height on: the page scrolls by it and the moving end keeps its
@@ -707,10 +869,10 @@ PageView::KeyCaret PageView::pageStep(int direction) {
     const QRectF at = cursorRect(cursor_);
     const qreal y = at.isEmpty() ? viewport()->height() / 2.0 : at.center().y();
     const qreal lineHeight = bodyLineHeight();
-    const std::size_t line = topLine();
+    const std::size_t block = topBlock_;
     const qreal offset = topOffset();
     scrollByPixels(direction * std::max<qreal>(lineHeight, viewport()->height() - lineHeight));
-    if (topLine() == line && topOffset() == offset) return {direction > 0 ? page_->text.size() : 0, x};
+    if (topBlock_ == block && topOffset() == offset) return {direction > 0 ? page_->text.size() : 0, x};
     return {offsetAt(QPointF(kBodyMargin + x, y)), x};
 }
 

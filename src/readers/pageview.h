@@ -4,11 +4,20 @@
 // that are on screen, so that a page of any size shows, scrolls, selects and
 // copies at once.
 //
+// The view shows the page as blocks: each line is one block, its gap above
+// (the collapsed margins of the page, the body's top margin included above
+// the first line) then its wrapped text; the body's bottom margin follows
+// the last. A long line (more than a few thousand characters, as a text
+// without line ends gives) is cut into pieces, each a block of its own laid
+// out on its own, so that showing or resizing it lays out only what is on
+// screen: a piece ends at a break opportunity near its target length (a
+// space, or between two CJK characters) or, where there is none, between two
+// grapheme clusters. The last row of a piece is therefore short where a
+// browser would fill it, once every few dozen rows of such a line.
+//
 // Scrolling has no total pixel height: the vertical scroll bar counts the
-// page's lines, and the view keeps the line at its top and how far that line
-// is scrolled up. Each line's block is its gap above (the collapsed margins
-// of the page, the body's top margin included above the first line), then
-// its wrapped text; the body's bottom margin follows the last.
+// blocks (so it can stop inside a long line), and the view keeps the block
+// at its top and how far that block is scrolled up.
 //
 // Nothing in a page is run or loaded: the view paints text and nothing else.
 #include "core/page/page.h"
@@ -48,6 +57,22 @@ private:
     qsizetype start_, end_;
 };
 
+// The lines of a page that the view shows in pieces (see above), each with
+// the index of its first block: made on any thread, so that the whole of a
+// long page is looked through on the thread that parsed it.
+struct LongLineIndex {
+    struct Entry {
+        std::size_t line = 0;
+        std::size_t firstBlock = 0;
+    };
+    std::vector<Entry> lines;     // in line order
+    std::size_t indexed = 0;      // the page's lines looked at so far
+    std::size_t extraBlocks = 0;  // blocks beyond one a line
+    // Looks at the page's lines from `indexed` on (those before are the
+    // same as in the page indexed before).
+    void extend(const pagemodel::Page& page);
+};
+
 class PageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -59,7 +84,8 @@ public:
     // Shows page in place of one whose lines are a prefix of it (the top of
     // the same page): the scroll position and the selection stay. A select
     // all or copy asked while only the top was there now takes the whole.
-    void extendPage(SharedPage page);
+    // index, when given, is that of page (made elsewhere); it is taken over.
+    void extendPage(SharedPage page, LongLineIndex* index = nullptr);
     const SharedPage& page() const { return page_; }
 
     // The selection, as offsets in the page's text (start <= end).
@@ -78,15 +104,20 @@ public:
     // selection and is scrolled into view. An empty text is never found.
     bool find(const QString& text);
 
-    // The line at the top of the view and how many pixels of its block are
-    // scrolled above it.
-    std::size_t topLine() const { return topLine_; }
+    // The line at the top of the view and how many pixels of its block (of
+    // its piece at the top, for a long line) are scrolled above it.
+    std::size_t topLine() const;
     qreal topOffset() const { return topOffset_; }
     // Scrolls by dy pixels (positive: down), within the page.
     void scrollByPixels(qreal dy);
     // The text offset at a point of the viewport.
     qsizetype offsetAt(QPointF pos);
-    // The layout of a line as the view shows it (laid out at the view's width).
+    // The layout that shows the text offset pos as the view shows it (laid
+    // out at the view's width): that of its line, or of the piece of a long
+    // line that holds it (at the line's end: the last piece). start is set
+    // to the text offset of the layout's first character.
+    const QTextLayout& layoutAt(qsizetype pos, qsizetype* start = nullptr);
+    // The layout of a line (of its first piece, for a long line).
     const QTextLayout& layoutOf(std::size_t line);
     // Where the character at a text offset is in the viewport (one text
     // line high, a pixel wide); an empty rectangle when it is not on screen.
@@ -116,16 +147,28 @@ private:
         std::unique_ptr<QTextLayout> layout;
         qreal height = 0;
     };
-    struct Position {
+    // What a block shows: its line and the piece of it.
+    struct Piece {
         std::size_t line = 0;
+        qsizetype start = 0, end = 0;  // in the page's text
+        bool last = true;  // the line's last piece
+    };
+    struct Position {
+        std::size_t block = 0;
         qreal offset = 0;
     };
 
     std::size_t lineCount() const { return page_ ? page_->lines.size() : 0; }
+    std::size_t blockCount() const { return lineCount() + longLines_.extraBlocks; }
+    std::size_t firstBlock(std::size_t line) const;
+    std::pair<std::size_t, std::size_t> lineOfBlock(std::size_t block) const;  // line, piece
+    std::size_t blockOf(qsizetype pos);
+    Piece pieceOf(std::size_t block);
+    const std::vector<qsizetype>& pieceStarts(std::size_t line);
     qreal wrapWidth() const;
-    Laid& laid(std::size_t line);
-    qreal gapAbove(std::size_t line) const;
-    qreal blockHeight(std::size_t line);
+    Laid& laid(std::size_t block);
+    qreal gapAbove(std::size_t block);
+    qreal blockHeight(std::size_t block);
     qreal bodyLineHeight();  // of the body's font: a scroll step
     const QTextCharFormat& styleFormat(std::size_t style);
     Position maxTop();
@@ -144,9 +187,9 @@ private:
     // into view. Without a selection the moving end starts where the last
     // click put it (the top of the page before any). False for other keys.
     bool extendSelection(QKeyEvent* event);
-    // A visual (wrapped) row: a page line and a text line of its layout.
+    // A visual (wrapped) row: a block and a text line of its layout.
     struct Row {
-        std::size_t line = 0;
+        std::size_t block = 0;
         int row = 0;
     };
     // The moving end after a keyboard move: the x that Up and Down keep (in
@@ -160,7 +203,7 @@ private:
         const pagemodel::Page* page = nullptr;
     };
     Row rowOf(qsizetype pos);
-    KeyCaret rowEndOf(std::size_t line, int row);
+    KeyCaret rowEndOf(std::size_t block, int row);
     KeyCaret characterStep(int direction);
     KeyCaret rowStep(int direction);
     KeyCaret rowEdge(bool end);
@@ -171,13 +214,25 @@ private:
     bool caretHolds() const { return caret_.at == cursor_ && caret_.page == page_.get(); }
 
     SharedPage page_;
-    std::unordered_map<std::size_t, Laid> cache_;
+    std::unordered_map<std::size_t, Laid> cache_;  // by block
     std::vector<std::optional<QTextCharFormat>> formats_;  // by style index, made when first used
     QString defaultFamily_;
     int laidWidth_ = -1;
 
-    std::size_t topLine_ = 0;
+    LongLineIndex longLines_;
+    std::unordered_map<std::size_t, std::vector<qsizetype>> pieceStarts_;  // by line, made when first used
+
+    std::size_t topBlock_ = 0;
     qreal topOffset_ = 0;
+    // What a resize keeps at the top of the view: the text offset that
+    // begins a row and how far that row is scrolled up (<= 0: in the gap
+    // above its line), for as long as the top is where it put it.
+    struct ResizeAnchor {
+        Position top;
+        qsizetype pos = 0;
+        qreal below = 0;
+    };
+    std::optional<ResizeAnchor> resizeAnchor_;
     bool maxTopKnown_ = false;
     Position maxTop_;
     bool syncing_ = false;

@@ -123,26 +123,29 @@ void PageViewer::showPage(std::string_view page) {
         if (!delivery->current(generation)) return;  // a newer page came first
         auto whole = std::make_shared<const pagemodel::Page>(
             pagemodel::parsePage(std::string_view(bytes->constData(), std::size_t(bytes->size()))));
+        auto index = std::make_shared<LongLineIndex>();
+        index->extend(*whole);
         std::lock_guard<std::mutex> hold(delivery->lock);
         if (!delivery->viewer || delivery->generation != generation) return;
         PageViewer* viewer = delivery->viewer;
         QMetaObject::invokeMethod(
             viewer,
-            [viewer, generation, whole = std::move(whole)]() mutable {
-                if (viewer->generation_ == generation) viewer->wholeArrived(std::move(whole));
+            [viewer, generation, whole = std::move(whole), index = std::move(index)]() mutable {
+                if (viewer->generation_ == generation) viewer->wholeArrived(std::move(whole), index.get());
             },
             Qt::QueuedConnection);
     });
 }
 
-// The whole page is there (whole is nullptr when the top was the whole):
-// it takes the top's place, pageLoaded follows, then the finds that waited
+// The whole page is there (whole is nullptr when the top was the whole;
+// index, its long lines, looked through on the parse's thread): it takes
+// the top's place, pageLoaded follows, then the finds that waited
 // (a slot may show another page, when they wait again, or end the viewer).
-void PageViewer::wholeArrived(std::shared_ptr<const pagemodel::Page> whole) {
+void PageViewer::wholeArrived(std::shared_ptr<const pagemodel::Page> whole, LongLineIndex* index) {
     QPointer<PageViewer> self(this);
     if (whole) {
         whole_ = true;
-        view_->extendPage(std::move(whole));
+        view_->extendPage(std::move(whole), index);
         emit pageLoaded(true);
         if (!self) return;
     }

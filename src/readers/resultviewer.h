@@ -28,6 +28,7 @@ struct Page;
 namespace tarsivel::ui {
 
 class PageView;
+struct LongLineIndex;
 
 class ResultViewer : public QWidget {
     Q_OBJECT
@@ -95,7 +96,7 @@ public:
 
 private:
     struct Delivery;
-    void wholeArrived(std::shared_ptr<const pagemodel::Page> whole);
+    void wholeArrived(std::shared_ptr<const pagemodel::Page> whole, LongLineIndex* index = nullptr);
 
     PageView* view_ = nullptr;
     std::shared_ptr<const QByteArray> bytes_;

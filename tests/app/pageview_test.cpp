@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 
@@ -315,7 +317,7 @@ TEST(PageView, KeysWheelAndScrollBarScrollTheView) {
     EXPECT_EQ(shown->verticalScrollBar()->value(), shown->verticalScrollBar()->maximum());
     QTest::keyClick(shown.view.get(), Qt::Key_Home);
     EXPECT_EQ(shown->topLine(), 0u);
-    // The wheel, and the scroll bar (which counts lines).
+    // The wheel, and the scroll bar (which counts lines here: none is long).
     QWheelEvent wheel(QPointF(50, 50), shown->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, -120), Qt::NoButton,
                       {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(shown->viewport(), &wheel);
@@ -357,6 +359,202 @@ TEST(PageView, TargetsTitlesAndLineNumbersArePaintedInTheirColours) {
     EXPECT_GT(pixelsNear(img, wordRect("dulce"), Qt::black), 10);
     // The title is larger and bold: its line is taller than a text line.
     EXPECT_GT(title.height(), wordRect("dulce").height());
+}
+
+// n letters without a space (never the word "Zorobabel").
+std::string letters(std::size_t n) {
+    std::string line;
+    for (std::size_t i = 0; i < n; ++i) line += char('a' + i % 25);
+    return line;
+}
+
+TEST(PageView, ALineOfLettersWithoutASpaceShowsResizesAndFindsAtOnce) {
+    const std::string html = page("<p class=\"p1\">" + letters(300000) + "Zorobabel</p>");
+    QElapsedTimer t;
+    t.start();
+    Shown shown(html);
+    EXPECT_LT(t.elapsed(), 2000) << "shown";
+    t.restart();
+    shown->resize(450, 400);
+    pumpEvents();
+    shown->resize(600, 400);
+    pumpEvents();
+    EXPECT_LT(t.elapsed(), 2000) << "two resizes";
+    t.restart();
+    ASSERT_TRUE(shown->find("zorobabel"));
+    pumpEvents();
+    EXPECT_LT(t.elapsed(), 2000) << "find";
+    EXPECT_EQ(shown->selectionStart(), 300000);
+    EXPECT_FALSE(shown->cursorRect(300000).isEmpty());
+    EXPECT_FALSE(shown->cursorRect(300009).isEmpty());
+    // Rows fill the width up to the last; the text runs on without a gap.
+    const QRectF first = shown->cursorRect(300000 - 2000), second = shown->cursorRect(300000 - 1000);
+    EXPECT_GT(second.top(), first.top());
+}
+
+TEST(PageView, ALongLineIsCutIntoPiecesAtBreaksOrBetweenClusters) {
+    struct Case {
+        const char* name;
+        QString unit;  // repeated to a line of 20,000 characters and more
+        std::function<bool(const QString& line, qsizetype start)> goodCut;
+    };
+    const QString fraktur = QString::fromUcs4(U"\U0001D504");
+    const std::vector<Case> cases = {
+        {"words", "li quens Guillelmes ", [](const QString& l, qsizetype s) { return l[s - 1] == u' ' && l[s] != u' '; }},
+        {"letters in surrogate pairs", fraktur, [](const QString& l, qsizetype s) { return l[s].isHighSurrogate(); }},
+        {"letters with combining accents", QString::fromUtf8("e\xCC\x81"), [](const QString& l, qsizetype s) { return l[s] == u'e'; }},
+        {"japanese", QString::fromUtf8("先生の"), [](const QString&, qsizetype) { return true; }},
+    };
+    for (const Case& c : cases) {
+        QString line;
+        while (line.size() < 20000) line += c.unit;
+        line = line.trimmed();
+        Shown shown(page("<p class=\"p1\">" + line.toStdString() + "</p>"));
+        ASSERT_EQ(shown.text(), line) << c.name;
+        // The pieces, in order, hold the line's text exactly.
+        QString joined;
+        int pieces = 0;
+        for (qsizetype pos = 0; pos < line.size();) {
+            qsizetype start = -1;
+            const QTextLayout& layout = shown->layoutAt(pos, &start);
+            ASSERT_EQ(start, pos) << c.name;
+            if (start > 0) {
+                EXPECT_TRUE(c.goodCut(line, start)) << c.name << " at " << start;
+            }
+            EXPECT_LE(layout.text().size(), 7000) << c.name;
+            joined += layout.text();
+            pos += layout.text().size();
+            ++pieces;
+        }
+        EXPECT_EQ(joined, line) << c.name;
+        EXPECT_GT(pieces, 2) << c.name;
+        // The line's end is in its last piece.
+        qsizetype end = -1;
+        const QString last = shown->layoutAt(line.size(), &end).text();
+        EXPECT_EQ(last, line.mid(end)) << c.name;
+    }
+}
+
+TEST(PageView, ShiftKeysCrossTheSeamsOfALongLine) {
+    QString line;
+    while (line.size() < 20000) line += "li quens Guillelmes ";
+    line = line.trimmed();
+    Shown shown(page("<p class=\"p1\">" + line.toStdString() + "</p>"));
+    PageView* view = shown.view.get();
+    qsizetype second = -1;
+    shown->layoutAt(8000, &second);
+    ASSERT_GT(second, 0);
+    // The last row of the first piece, then Shift+Down: into the second
+    // piece's first row, at about the same x.
+    qsizetype firstStart = -1;
+    const QTextLayout& first = shown->layoutAt(second - 1, &firstStart);
+    const QTextLine lastRow = first.lineAt(first.lineCount() - 1);
+    const qsizetype from = firstStart + lastRow.textStart() + 1;
+    shown->setSelection(from, from);
+    const QRectF start = shown->cursorRect(from);
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(shown->selectionStart(), from);
+    EXPECT_GE(shown->selectionEnd(), second);
+    const QRectF below = shown->cursorRect(shown->selectionEnd());
+    EXPECT_NEAR(below.left(), start.left(), 12);
+    EXPECT_NEAR(below.top() - start.top(), start.height(), 1);
+    // Back up, and Shift+End on the seam's row ends at the piece's end.
+    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_FALSE(shown->hasSelection());
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(shown->selectedText(), line.mid(from, second - from).trimmed());
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);  // stays
+    EXPECT_EQ(shown->selectedText(), line.mid(from, second - from).trimmed());
+}
+
+TEST(PageView, TheScrollBarStopsInsideALongLineAndASelectionIsPaintedAcrossItsPieces) {
+    // A line of words between short lines, after a top long enough to come first.
+    const std::string words = [] {
+        std::string w;
+        while (w.size() < 100000) w += "Li empereres Karles de France dulce ";
+        return w;
+    }();
+    PageViewer viewer;
+    viewer.resize(600, 400);
+    viewer.show();
+    viewer.showPage(page(longBody(3000) + "<p class=\"p1\">" + words + "</p>" + longBody(200)));
+    QElapsedTimer t;
+    t.start();
+    while (!viewer.isWhole() && t.elapsed() < 60000) pumpEvents(10);
+    ASSERT_TRUE(viewer.isWhole());
+    PageView* view = viewer.pageView();
+    const QString text = view->page()->text;
+    const std::size_t longLine = pagemodel::lineAt(*view->page(), text.indexOf("Li empereres"));
+    const pagemodel::Line line = view->page()->lines[longLine];
+    ASSERT_EQ(line.length, words.size() - 1);  // the last space collapses
+    // The scroll bar counts the pieces: a value halfway through the line's
+    // shows text from its middle; a value past it the line after the pieces.
+    QScrollBar* bar = view->verticalScrollBar();
+    const int lineValue = [&] {
+        for (int v = int(longLine);; ++v) {
+            bar->setValue(v);
+            if (view->topLine() == longLine) return v;
+        }
+    }();
+    int pieces = 0;
+    while (bar->setValue(lineValue + pieces + 1), view->topLine() == longLine) ++pieces;
+    ++pieces;
+    EXPECT_GT(pieces, 10);
+    EXPECT_EQ(view->topLine(), longLine + 1);
+    bar->setValue(lineValue + pieces / 2);
+    EXPECT_EQ(view->topLine(), longLine);
+    const qsizetype top = view->offsetAt(QPointF(20, 5)) - line.start;
+    EXPECT_GT(top, line.length * 2 / 5);
+    EXPECT_LT(top, line.length * 3 / 5);
+    bar->setValue(lineValue + pieces + 10);
+    EXPECT_EQ(view->topLine(), longLine + 11);
+    // End shows the page's end.
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_FALSE(view->cursorRect(text.size()).isEmpty());
+
+    // A selection over the seam of two pieces is painted on both sides.
+    bar->setValue(lineValue + pieces / 2);
+    qsizetype seam = -1;
+    view->layoutAt(line.start + top, &seam);
+    view->setSelection(seam - 30, seam + 30);
+    view->setFocus();
+    pumpEvents();
+    const QImage img = view->viewport()->grab().toImage();
+    const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
+    for (const qsizetype at : {seam - 20, seam + 20}) {
+        const QRect r = view->cursorRect(at).toRect().adjusted(-3, 0, 3, 0);
+        ASSERT_FALSE(r.isEmpty()) << at - seam;
+        EXPECT_GT(pixelsNear(img, r, highlight), 10) << at - seam;
+    }
+}
+
+TEST(PageView, AResizeKeepsTheTextAtTheTopOfTheView) {
+    // Inside a long line, and inside a wrapped paragraph of an ordinary page.
+    QString japanese;
+    while (japanese.size() < 3000) japanese += QString::fromUtf8("春はあけぼの。やうやう白くなりゆく山ぎは、少しあかりて、");
+    const std::vector<std::string> bodies = {
+        "<p class=\"p1\">" + letters(300000) + "</p>",
+        [&] {
+            std::string b;
+            for (int i = 0; i < 20; ++i) b += "<p class=\"v1\">" + japanese.toStdString() + "</p>";
+            return b;
+        }(),
+    };
+    for (const std::string& body : bodies) {
+        Shown shown(page(body));
+        shown->scrollByPixels(5000.5);
+        const qsizetype top = shown->offsetAt(QPointF(10, 1));
+        const qreal y = shown->cursorRect(top).top();
+        for (const int width : {450, 700, 600}) {
+            shown->resize(width, 400);
+            pumpEvents();
+            // The row that held the top's first character is still at the top.
+            const QRectF r = shown->cursorRect(top);
+            ASSERT_FALSE(r.isEmpty()) << width;
+            EXPECT_NEAR(r.top(), y, 1.5) << width;
+            EXPECT_LT(shown->offsetAt(QPointF(10, 1)), top + 1) << width;
+        }
+    }
 }
 
 TEST(PageViewer, ALongPageShowsItsTopAtOnceAndTheWholeLater) {
