@@ -20,6 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 namespace tarsivel::ui {
 
@@ -35,37 +40,225 @@ constexpr qsizetype kPieceChars = 6000;
 // How far before its even share a piece may end, to end at a break.
 constexpr qsizetype kBreakWindow = 200;
 constexpr int kAutoScrollMs = 30;
+constexpr qreal kSmallCapsScale = 0.7;  // small letters of small capitals, as capitals this much smaller
+// Each stop a TAB skips lays a line out once more: a huge paragraph with
+// TABs near many stops (none that the windows write) keeps Qt's stops after
+// this many.
+constexpr std::size_t kMaxSkippedStops = 16;
 
 // The vertical room a font takes in a line box, as a browser reckons it:
-// the ascent, descent and line gap of the font's own tables at its pixel
-// size, each rounded to whole pixels (the gap split above and below). Qt's
-// own metrics round the ascent and descent up, a pixel taller than a page
-// has always looked.
+// the ascent, descent and line gap of the face at its pixel size, each
+// rounded to whole pixels (the gap split above and below). Qt's own
+// metrics round the ascent and descent up, a pixel taller than a page has
+// always looked.
 struct BoxMetrics {
     qreal above = 0, below = 0;
 };
+
+// A face's vertical metrics in its design units: what FreeType reports as
+// its ascender, descender and height (the hhea table of an OpenType face).
+struct DesignMetrics {
+    int unitsPerEm = 0;
+    int ascender = 0, descender = 0;  // descender below the baseline: negative
+    int height = 0;                   // baseline to baseline
+};
+
+std::optional<BoxMetrics> scaled(const DesignMetrics& d, qreal pixelSize) {
+    if (d.unitsPerEm <= 0) return std::nullopt;
+    const qreal scale = pixelSize / d.unitsPerEm;
+    const qreal ascent = std::round(d.ascender * scale);
+    const qreal descent = std::round(-d.descender * scale);
+    const qreal gap = std::round(std::max(0, d.height - d.ascender + d.descender) * scale);
+    if (ascent + descent <= 0) return std::nullopt;
+    return BoxMetrics{ascent + std::floor(gap / 2), descent + std::ceil(gap / 2)};
+}
 
 qint16 bigEndian16(const QByteArray& table, int at) {
     return qint16((quint8(table[at]) << 8) | quint8(table[at + 1]));
 }
 
+std::optional<DesignMetrics> tableMetrics(const QRawFont& font) {
+    const QByteArray hhea = font.fontTable("hhea");
+    if (hhea.size() < 10) return std::nullopt;
+    const int ascender = bigEndian16(hhea, 4), descender = bigEndian16(hhea, 6);
+    return DesignMetrics{int(font.unitsPerEm()), ascender, descender,
+                         ascender - descender + std::max<int>(0, bigEndian16(hhea, 8))};
+}
+
+// The metrics of a face without OpenType tables (Qt picks the Type 1 file
+// of a family that also comes as OpenType, the URW fonts): those of the
+// family's OpenType or TrueType face of the same style, the one a browser
+// draws with, else of the face itself, through fontconfig and FreeType.
+std::optional<DesignMetrics> fileMetrics(const QRawFont& font) {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+    }();
+    if (!library) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.familyName().toUtf8().constData()));
+    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(font.styleName().toUtf8().constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
+    FcFontSet* faces = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (!faces) return std::nullopt;
+    std::optional<DesignMetrics> metrics;
+    FcPattern* chosen = nullptr;
+    for (int i = 0; i < faces->nfont; ++i) {
+        FcChar8* format = nullptr;
+        const bool openType = FcPatternGetString(faces->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+                              (qstrcmp(reinterpret_cast<const char*>(format), "TrueType") == 0 ||
+                               qstrcmp(reinterpret_cast<const char*>(format), "CFF") == 0);
+        if (openType || !chosen) chosen = faces->fonts[i];
+        if (openType) break;
+    }
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (chosen && FcPatternGetString(chosen, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(chosen, FC_INDEX, 0, &index);
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) == 0) {
+            if (FT_IS_SCALABLE(face))
+                metrics = DesignMetrics{face->units_per_EM, face->ascender, face->descender, face->height};
+            FT_Done_Face(face);
+        }
+    }
+    FcFontSetDestroy(faces);
+    return metrics;
+}
+
 BoxMetrics boxMetrics(const QRawFont& font) {
-    static QHash<QString, BoxMetrics> known;
-    const QString key = font.familyName() + QLatin1Char('\n') + font.styleName() + QLatin1Char('\n') +
-                        QString::number(font.pixelSize()) + QLatin1Char('\n') + QString::number(font.weight());
+    static QHash<QString, std::optional<DesignMetrics>> faces;
+    static QHash<QString, BoxMetrics> known;  // by face and size
+    const QString face = font.familyName() + QLatin1Char('\n') + font.styleName() + QLatin1Char('\n') +
+                         QString::number(font.weight());
+    const QString key = face + QLatin1Char('\n') + QString::number(font.pixelSize());
     const auto it = known.constFind(key);
     if (it != known.constEnd()) return *it;
-    BoxMetrics m{std::round(font.ascent()), std::round(font.descent())};
-    const QByteArray hhea = font.fontTable("hhea");
-    if (hhea.size() >= 10 && font.unitsPerEm() > 0) {
-        const qreal scale = font.pixelSize() / font.unitsPerEm();
-        const qreal ascent = std::round(bigEndian16(hhea, 4) * scale);
-        const qreal descent = std::round(-bigEndian16(hhea, 6) * scale);
-        const qreal gap = std::round(std::max<qint16>(0, bigEndian16(hhea, 8)) * scale);
-        if (ascent + descent > 0) m = {ascent + std::floor(gap / 2), descent + std::ceil(gap / 2)};
+    auto design = faces.constFind(face);
+    if (design == faces.constEnd()) {
+        std::optional<DesignMetrics> d = tableMetrics(font);
+        design = faces.insert(face, d ? d : fileMetrics(font));
     }
-    known.insert(key, m);
-    return m;
+    std::optional<BoxMetrics> m = *design ? scaled(**design, font.pixelSize()) : std::nullopt;
+    if (!m) m = BoxMetrics{std::round(font.ascent()), std::round(font.descent())};
+    known.insert(key, *m);
+    return *m;
+}
+
+// Puts a laid-out line at y and gives its height, as a browser makes a line
+// box: the paragraph's font (its strut) and every font the line uses,
+// aligned on the baseline.
+qreal placeLine(QTextLine& line, const BoxMetrics& strut, qreal y) {
+    qreal above = strut.above, below = strut.below;
+    if (line.textLength() > 0) {
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            const BoxMetrics m = boxMetrics(run.rawFont());
+            above = std::max(above, m.above);
+            below = std::max(below, m.below);
+        }
+    }
+    line.setPosition(QPointF(0, y + above - line.ascent()));
+    return above + below;
+}
+
+// Tab stops as a browser sets them: every 8 spaces of the paragraph's font
+// from the start of the line, and a TAB that would end less than half a
+// space after where it begins goes on to the stop after. QTextLayout takes
+// the first stop to the right, however near, so such a stop is taken out of
+// the layout's stops and the layout begun again (a line laid out again
+// keeps its first TAB widths). The stops hold for the whole layout: were one
+// line's TAB to need a stop that another line's must skip (two wrapped lines
+// of one paragraph), the earlier line would go on too.
+class TabStops {
+public:
+    TabStops(const QString& text, const QFont& font) {
+        for (qsizetype at = text.indexOf(QLatin1Char('\t')); at >= 0; at = text.indexOf(QLatin1Char('\t'), at + 1))
+            tabs_.push_back(int(at));
+        const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+        // On the 1/64 px grid QTextLayout computes its stops on.
+        distance_ = std::max<qreal>(1, std::round(kTabSpaces * space * 64)) / 64;
+        minimum_ = space / 2;
+    }
+    qreal distance() const { return distance_; }
+
+    // Lays out the next line at width. False when a TAB in it came too near
+    // its stop: the stop is taken out and the layout must be begun again.
+    bool layOutLine(QTextLayout& layout, QTextLine& line, qreal width) {
+        line.setLineWidth(width);
+        for (auto tab = std::lower_bound(tabs_.begin(), tabs_.end(), line.textStart());
+             tab != tabs_.end() && *tab < line.textStart() + line.textLength(); ++tab) {
+            const qreal from = line.cursorToX(*tab), to = line.cursorToX(*tab + 1);
+            if (to - from >= minimum_) continue;
+            const int stop = int(std::lround(to / distance_));
+            if (stop < 1 || std::abs(stop * distance_ - to) > 0.5 || skipped_.count(stop)) continue;
+            if (skipped_.size() >= kMaxSkippedStops) break;
+            skipped_.insert(stop);
+            QTextOption option = layout.textOption();
+            QList<QTextOption::Tab> stops;
+            for (int k = 1; k <= *skipped_.rbegin() + 1; ++k)
+                if (!skipped_.count(k)) stops.append(QTextOption::Tab(k * distance_, QTextOption::LeftTab));
+            option.setTabs(stops);
+            layout.setTextOption(option);
+            return false;
+        }
+        return true;
+    }
+
+    // Lays out all of layout at width.
+    void layOut(QTextLayout& layout, qreal width) {
+        for (bool done = false; !done;) {
+            done = true;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                if (!layOutLine(layout, line, width)) {
+                    done = false;
+                    break;
+                }
+            }
+            layout.endLayout();
+        }
+    }
+
+private:
+    std::vector<int> tabs_;  // where the text's TABs are
+    qreal distance_ = 0, minimum_ = 0;
+    std::set<int> skipped_;  // stops by number (1: the first)
+};
+
+// Small capitals as a browser makes them for a font without its own: a
+// letter that has a capital becomes that capital at 0.7 of the size. text is
+// the layout's copy of the line (the page's text stays as it is: copy and
+// find see the letters as written); the capitals have the same length.
+void smallCaps(QString& text, int from, int length, const QTextCharFormat& full, const QTextCharFormat& small,
+               QList<QTextLayout::FormatRange>& ranges) {
+    const int end = from + length;
+    int runStart = from;
+    bool runSmall = false;
+    for (int i = from; i < end;) {
+        char32_t c = text[i].unicode();
+        int units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < end && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            units = 2;
+        }
+        const char32_t upper = QChar::toUpper(c);
+        const bool lower = upper != c && QChar::requiresSurrogates(upper) == (units == 2);
+        if (lower && units == 2) {
+            text[i] = QChar(QChar::highSurrogate(upper));
+            text[i + 1] = QChar(QChar::lowSurrogate(upper));
+        } else if (lower) {
+            text[i] = QChar(char16_t(upper));
+        }
+        if (lower != runSmall && i > runStart) {
+            ranges.append({runStart, i - runStart, runSmall ? small : full});
+            runStart = i;
+        }
+        runSmall = lower;
+        i += units;
+    }
+    if (end > runStart) ranges.append({runStart, end - runStart, runSmall ? small : full});
 }
 
 std::size_t piecesOf(const pagemodel::Line& line) {
@@ -234,12 +427,12 @@ bool PageView::find(const QString& text) {
     return true;
 }
 
-const QTextCharFormat& PageView::styleFormat(std::size_t style) {
+const QTextCharFormat& PageView::styleFormat(std::size_t style, bool smallLetters) {
     const std::size_t count = page_ ? page_->styles.size() : 0;
     if (style >= count) style = 0;
     if (formats_.size() < std::max<std::size_t>(count, 1)) formats_.resize(std::max<std::size_t>(count, 1));
-    std::optional<QTextCharFormat>& format = formats_[style];
-    if (!format) {
+    Formats& formats = formats_[style];
+    if (!formats.full) {
         const pagemodel::TextStyle s = count ? page_->styles[style] : pagemodel::TextStyle{};
         QFont font;
         const bool known = !s.family.isEmpty() && QFontDatabase::hasFamily(s.family);
@@ -248,12 +441,17 @@ const QTextCharFormat& PageView::styleFormat(std::size_t style) {
         font.setBold(s.bold);
         font.setItalic(s.italic);
         font.setUnderline(s.underline);
-        if (s.smallCaps) font.setCapitalization(QFont::SmallCaps);
-        format.emplace();
-        format->setFont(font, QTextCharFormat::FontPropertiesAll);
-        format->setForeground(QColor::fromRgb(QRgb(0xFF000000u | s.rgb)));
+        formats.full.emplace();
+        formats.full->setFont(font, QTextCharFormat::FontPropertiesAll);
+        formats.full->setForeground(QColor::fromRgb(QRgb(0xFF000000u | s.rgb)));
+        // The small letters of small capitals (a format range's own
+        // capitalization is not applied by QTextLayout): whole pixels, as Qt
+        // sizes its own.
+        formats.small = *formats.full;
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * kSmallCapsScale))));
+        formats.small->setFont(font, QTextCharFormat::FontPropertiesAll);
     }
-    return *format;
+    return smallLetters ? *formats.small : *formats.full;
 }
 
 std::size_t PageView::firstBlock(std::size_t line) const {
@@ -321,20 +519,10 @@ PageView::Laid& PageView::laid(std::size_t block) {
     const pagemodel::Page& page = *page_;
     const Piece piece = pieceOf(block);
     const pagemodel::Line& l = page.lines[piece.line];
-    const QTextCharFormat& paragraph = styleFormat(l.style);
-    auto layout = std::make_unique<QTextLayout>(page.text.mid(piece.start, piece.end - piece.start), paragraph.font());
-    layout->setCacheEnabled(true);
-
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(kTabSpaces * QFontMetricsF(paragraph.font()).horizontalAdvance(QLatin1Char(' ')));
-    option.setAlignment(l.align == pagemodel::Align::Center  ? Qt::AlignHCenter
-                        : l.align == pagemodel::Align::Right ? Qt::AlignRight
-                                                             : Qt::AlignLeft);
-    layout->setTextOption(option);
 
     // The style runs over the piece.
     QList<QTextLayout::FormatRange> ranges;
+    QString text = page.text.mid(piece.start, piece.end - piece.start);
     if (piece.end > piece.start && !page.runs.empty()) {
         const qsizetype end = piece.end;
         for (std::size_t r = pagemodel::runAt(page, piece.start); r < page.runs.size(); ++r) {
@@ -342,31 +530,34 @@ PageView::Laid& PageView::laid(std::size_t block) {
             if (from >= end) break;
             const qsizetype to =
                 r + 1 < page.runs.size() ? std::min<qsizetype>(page.runs[r + 1].start, end) : end;
-            if (to > from) ranges.append({int(from - piece.start), int(to - from), styleFormat(page.runs[r].style)});
+            if (to <= from) continue;
+            const std::size_t style = page.runs[r].style;
+            if (style < page.styles.size() && page.styles[style].smallCaps)
+                smallCaps(text, int(from - piece.start), int(to - from), styleFormat(style), styleFormat(style, true),
+                          ranges);
+            else
+                ranges.append({int(from - piece.start), int(to - from), styleFormat(style)});
         }
     }
+    const QFont font = styleFormat(l.style).font();
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    layout->setCacheEnabled(true);
     layout->setFormats(ranges);
+    TabStops tabs(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(tabs.distance());
+    option.setAlignment(l.align == pagemodel::Align::Center  ? Qt::AlignHCenter
+                        : l.align == pagemodel::Align::Right ? Qt::AlignRight
+                                                             : Qt::AlignLeft);
+    layout->setTextOption(option);
 
-    const qreal width = wrapWidth();
-    layout->beginLayout();
-    for (QTextLine tl = layout->createLine(); tl.isValid(); tl = layout->createLine()) tl.setLineWidth(width);
-    layout->endLayout();
-    // Each text line as tall as a browser makes it: the paragraph's own font
-    // (its strut) and every font the line uses, aligned on the baseline.
-    const BoxMetrics strut = boxMetrics(QRawFont::fromFont(paragraph.font()));
+    tabs.layOut(*layout, wrapWidth());
+    const BoxMetrics strut = boxMetrics(QRawFont::fromFont(font));
     qreal y = 0;
     for (int i = 0; i < layout->lineCount(); ++i) {
         QTextLine tl = layout->lineAt(i);
-        qreal above = strut.above, below = strut.below;
-        if (tl.textLength() > 0) {
-            for (const QGlyphRun& run : tl.glyphRuns()) {
-                const BoxMetrics m = boxMetrics(run.rawFont());
-                above = std::max(above, m.above);
-                below = std::max(below, m.below);
-            }
-        }
-        tl.setPosition(QPointF(0, y + above - tl.ascent()));
-        y += above + below;
+        y += placeLine(tl, strut, y);
     }
 
     if (cache_.size() >= kCacheLimit) trimCache();

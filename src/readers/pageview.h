@@ -170,7 +170,8 @@ private:
     qreal gapAbove(std::size_t block);
     qreal blockHeight(std::size_t block);
     qreal bodyLineHeight();  // of the body's font: a scroll step
-    const QTextCharFormat& styleFormat(std::size_t style);
+    // A style's format; smallLetters: of the small letters of its small capitals.
+    const QTextCharFormat& styleFormat(std::size_t style, bool smallLetters = false);
     Position maxTop();
     // from moved by dy pixels within the page (setTop holds it to maxTop).
     Position moved(Position from, qreal dy);
@@ -215,7 +216,10 @@ private:
 
     SharedPage page_;
     std::unordered_map<std::size_t, Laid> cache_;  // by block
-    std::vector<std::optional<QTextCharFormat>> formats_;  // by style index, made when first used
+    struct Formats {
+        std::optional<QTextCharFormat> full, small;
+    };
+    std::vector<Formats> formats_;  // by style index, made when first used
     QString defaultFamily_;
     int laidWidth_ = -1;
 

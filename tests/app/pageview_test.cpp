@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -24,6 +26,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 
 using namespace tarsivel;
 using namespace tarsivel::ui;
@@ -34,6 +38,15 @@ namespace {
 // A page as the quotation window makes it (Helvetica 14, red, bold italic).
 std::string page(std::string_view body, bool edel = false) {
     resultpage::PageStyle style;
+    style.edel = edel;
+    return resultpage::quotationPage(pages::pageHead(style), body);
+}
+
+// A page in the given font and size, otherwise as the windows make it.
+std::string styledPage(std::string_view body, const std::string& font, const std::string& size, bool edel = false) {
+    resultpage::PageStyle style;
+    style.font = font;
+    style.size = size;
     style.edel = edel;
     return resultpage::quotationPage(pages::pageHead(style), body);
 }
@@ -555,6 +568,135 @@ TEST(PageView, AResizeKeepsTheTextAtTheTopOfTheView) {
             EXPECT_LT(shown->offsetAt(QPointF(10, 1)), top + 1) << width;
         }
     }
+}
+
+// Where the character at a text offset begins, across its line.
+qreal xAt(Shown& shown, qsizetype pos) { return shown->cursorRect(pos).left(); }
+
+TEST(PageView, ProperNamesAreInSmallCapitalsWithTheEditionStyle) {
+    // Sizes whose small letters round differently (14: 9.8, 16: 11.2, 17: 11.9).
+    for (const char* size : {"14", "16", "17"}) {
+        SCOPED_TRACE(size);
+        const std::string body = "<p class=\"v1\">Set anz tuz pleins ad estet en <propername>Espaigne</propername> .</p>";
+        Shown edel(styledPage(body, "Helvetica", size, true));
+        Shown plain(styledPage(body, "Helvetica", size, false));
+        const qsizetype at = edel.text().indexOf("Espaigne");
+        const qreal scWidth = xAt(edel, at + 8) - xAt(edel, at);
+        const qreal plainWidth = xAt(plain, at + 8) - xAt(plain, at);
+        EXPECT_GT(std::abs(scWidth - plainWidth), 3);
+        // As wide as the name in a small-caps font; what comes before it stays.
+        QFont smallCaps = edel->layoutOf(0).font();
+        smallCaps.setCapitalization(QFont::SmallCaps);
+        QTextLayout reference("Espaigne", smallCaps);
+        reference.beginLayout();
+        reference.createLine().setLineWidth(1000);
+        reference.endLayout();
+        EXPECT_NEAR(scWidth, reference.lineAt(0).naturalTextWidth(), 0.02);
+        EXPECT_EQ(xAt(edel, at), xAt(plain, at));
+        // The page's text keeps the letters as written (copy, find).
+        edel->setSelection(at, at + 8);
+        EXPECT_EQ(edel->selectedText(), "Espaigne");
+    }
+}
+
+TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
+    // Hit lines of the exhaustive search and plain lines, in the default
+    // font, stops every 8 spaces: a TAB that begins less than half a space
+    // before a stop puts the next text at the stop after, as a browser does.
+    struct Case {
+        const char* size;
+        const char* before;  // the markup before the TAB
+        bool near;           // it ends less than half a space before a stop
+        int stop;            // where the next text is (1 = 8 spaces)
+    };
+    const Case cases[] = {
+        {"14", "<targetstring>==></targetstring>", true, 2},  // the windows' default style
+        {"12", "<targetstring>==></targetstring>", true, 2},
+        {"16", "<targetstring>==></targetstring>", true, 2},
+        {"20", "<targetstring>==></targetstring>", true, 2},
+        {"12", "li tuz", true, 2},
+        {"16", "Karles tuz", true, 3},
+        {"14", "li", false, 1},
+        {"14", "", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " " + c.before);
+        Shown shown(styledPage(std::string("<p class=\"v1\">") + c.before +
+                                   "<span class=\"Apple-tab-span\">\t</span>0001 Karles</p>",
+                               "Helvetica", c.size));
+        const qsizetype tab = shown.text().indexOf('\t');
+        const qreal space = QFontMetricsF(shown->layoutOf(0).font()).horizontalAdvance(QLatin1Char(' '));
+        const qreal stop = 8 * space;
+        const qreal begins = xAt(shown, tab) - xAt(shown, 0);
+        const qreal next = xAt(shown, tab + 1) - xAt(shown, 0);
+        const qreal toStop = (std::floor(begins / stop) + 1) * stop - begins;
+        ASSERT_EQ(toStop < space / 2, c.near) << "the case is not what it says: it begins " << toStop
+                                              << " px before a stop, a space is " << space;
+        EXPECT_NEAR(next, c.stop * stop, 0.1) << begins;
+    }
+    // A hit line that wraps: the wrap counts the TAB to the stop after.
+    Shown narrow(styledPage("<p class=\"v1\"><targetstring>==></targetstring><span class=\"Apple-tab-span\">\t</span>"
+                            "Carles li reis , nostre emperere magnes , </p>",
+                            "Helvetica", "12"),
+                 {300, 400});
+    // A viewport of 300 px: the line fits with the TAB taken as Qt's own stop
+    // would have it, not with the TAB to the stop after.
+    narrow->resize(300 + narrow->width() - narrow->viewport()->width(), 400);
+    pumpEvents();
+    const QTextLayout& wrapped = narrow->layoutOf(0);
+    ASSERT_GT(wrapped.lineCount(), 1);
+    EXPECT_NEAR(wrapped.lineAt(0).cursorToX(4),
+                2 * 8 * QFontMetricsF(wrapped.font()).horizontalAdvance(QLatin1Char(' ')), 0.1);
+    for (int i = 0; i < wrapped.lineCount(); ++i) {
+        const QTextLine tl = wrapped.lineAt(i);
+        int end = tl.textStart() + tl.textLength();
+        while (end > tl.textStart() && wrapped.text()[end - 1] == ' ') --end;  // a line's last blank may hang
+        EXPECT_LE(tl.cursorToX(end), narrow->viewport()->width() - 16 + 0.5) << i;
+    }
+
+    // Two TABs in a line, the first near its stop: each on its own stop.
+    Shown two(styledPage("<p class=\"v1\">li tuz<span class=\"Apple-tab-span\">\t</span>li"
+                         "<span class=\"Apple-tab-span\">\t</span>Karles</p>",
+                         "Helvetica", "12"));
+    const qreal stop = 8 * QFontMetricsF(two->layoutOf(0).font()).horizontalAdvance(QLatin1Char(' '));
+    const qsizetype second = two.text().lastIndexOf('\t');
+    EXPECT_NEAR(xAt(two, second - 2) - xAt(two, 0), 2 * stop, 0.1);
+    EXPECT_NEAR(xAt(two, second + 1) - xAt(two, 0), 3 * stop, 0.1);
+}
+
+TEST(PageView, LinesAreAsTallAsABrowserMakesThem) {
+    // Pixel heights of a line of text at line-height: normal, as a browser
+    // gives them (the URW fonts from their OpenType faces, whatever file Qt
+    // draws them from).
+    struct Case {
+        const char* family;
+        int px12, px16;
+    };
+    const Case cases[] = {
+        {"Nimbus Sans", 14, 19}, {"Nimbus Roman", 14, 19}, {"Nimbus Mono PS", 14, 19}, {"URW Bookman", 14, 19},
+        {"DejaVu Sans", 14, 19}, {"C059", 14, 19},         {"P052", 14, 19},           {"URW Gothic", 14, 19},
+        {"Noto Sans CJK JP", 17, 24},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        if (!QFontDatabase::hasFamily(c.family)) {
+            std::cout << "[  NOTE    ] " << c.family << " is not installed (fonts-urw-base35, fonts-dejavu-core, "
+                      << "fonts-noto-cjk); its line height is not checked\n";
+            continue;
+        }
+        for (const auto& [size, expected] : {std::pair{"12", c.px12}, std::pair{"16", c.px16}}) {
+            SCOPED_TRACE(std::string(c.family) + " " + size);
+            Shown shown(styledPage("<p class=\"v1\">Ag<br>\nAg<br>\nAg</p>", c.family, size));
+            ASSERT_EQ(shown->page()->lines.size(), 3u);
+            const qreal first = shown->cursorRect(shown->page()->lines[0].start).top();
+            const qreal second = shown->cursorRect(shown->page()->lines[1].start).top();
+            const qreal third = shown->cursorRect(shown->page()->lines[2].start).top();
+            EXPECT_EQ(second - first, expected);
+            EXPECT_EQ(third - second, expected);
+            ++checked;
+        }
+    }
+    if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
 }
 
 TEST(PageViewer, ALongPageShowsItsTopAtOnceAndTheWholeLater) {
