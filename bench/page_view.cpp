@@ -2,6 +2,7 @@
 // hand under a display):
 //
 //   bench_page_view [--find WORD] [--screenshot FILE.png] [--quotation-window] [--paste] [--resize]
+//                   [--copy-to FILE]
 //                   PAGE.html
 //
 // shows PAGE.html in a viewer of 1000 x 760 px and prints, one a line:
@@ -18,7 +19,10 @@
 // --screenshot saves the window once the whole page is shown (before the
 // find); --quotation-window shows the page in the quotation window, at its
 // own size, instead of a bare viewer; --paste then asks the clipboard for
-// the HTML flavour (made only when a paste asks for it) and prints its time;
+// the HTML flavour (made only when a paste asks for it) and prints its time
+// and the process's peak memory after it (paste peak); --copy-to writes the
+// clipboard's plain text after the copy to FILE (UTF-8) and prints the time
+// that took and its size (copy to);
 // --resize then makes the viewer 700, 1000, 700 and 1000 px wide, each time
 // until it has painted, and prints the longest as
 //   resize: N ms
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
     Tarsivel app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    QString findWord, shot, file;
+    QString findWord, shot, file, copyTo;
     bool inWindow = false, paste = false, resize = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == "--find" && i + 1 < args.size()) findWord = args[++i];
@@ -116,12 +120,13 @@ int main(int argc, char** argv) {
         else if (args[i] == "--quotation-window") inWindow = true;
         else if (args[i] == "--paste") paste = true;
         else if (args[i] == "--resize") resize = true;
+        else if (args[i] == "--copy-to" && i + 1 < args.size()) copyTo = args[++i];
         else file = args[i];
     }
     QFile in(file);
     if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "usage: bench_page_view [--find WORD] [--screenshot FILE.png] [--quotation-window] [--paste] "
-                             "[--resize] PAGE.html\n");
+                             "[--resize] [--copy-to FILE] PAGE.html\n");
         return 2;
     }
     QByteArray html = in.readAll();
@@ -196,10 +201,20 @@ int main(int argc, char** argv) {
     std::printf("copy: %.2f s %lld characters\n", copyS, (long long)characters);
     std::printf("peak: %.0f MB\n", peakMb());
     std::printf("stall: %.0f ms\n", stallMs);
+    if (!copyTo.isEmpty()) {
+        t.restart();
+        QFile out(copyTo);
+        const QByteArray text = QApplication::clipboard()->mimeData()->text().toUtf8();
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size())
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(copyTo));
+        out.close();
+        std::printf("copy to: %.2f s %lld bytes\n", t.nsecsElapsed() / 1e9, (long long)text.size());
+    }
     if (paste) {
         t.restart();
         const QString html = QApplication::clipboard()->mimeData()->html();
         std::printf("paste html: %.2f s %lld characters\n", t.nsecsElapsed() / 1e9, (long long)html.size());
+        std::printf("paste peak: %.0f MB\n", peakMb());
     }
     if (resize) {
         // The viewer itself, in whatever window holds it.
