@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
 
     if (html) {
         t = Clock::now();
-        const std::string copied = pagemodel::selectionHtml(model, 0, model.text.size());
+        const QByteArray copied = pagemodel::selectionHtml(model, 0, model.text.size());
         std::printf("copy html: %.3f s, %.1f MB\n", since(t), double(copied.size()) / (1024 * 1024));
         std::printf("peak: %.0f MB with the copy\n", bench::peakMb());
     }

@@ -301,25 +301,30 @@ void LongLineIndex::extend(const pagemodel::Page& page) {
 // --- PageMimeData -----------------------------------------------------------
 
 PageMimeData::PageMimeData(SharedPage page, qsizetype start, qsizetype end)
-    : page_(std::move(page)), start_(start), end_(end) {
-    setText(page_->text.mid(start_, end_ - start_));
-}
+    : page_(std::move(page)), start_(start), end_(end) {}
 
 QStringList PageMimeData::formats() const {
     QStringList f = QMimeData::formats();
-    if (!f.contains(QLatin1String("text/html"))) f << QStringLiteral("text/html");
+    for (QLatin1String own : {QLatin1String("text/plain"), QLatin1String("text/html")})
+        if (!f.contains(own)) f << own;
     return f;
 }
 
 bool PageMimeData::hasFormat(const QString& mimeType) const {
-    return mimeType == QLatin1String("text/html") || QMimeData::hasFormat(mimeType);
+    return mimeType == QLatin1String("text/plain") || mimeType == QLatin1String("text/html") ||
+           QMimeData::hasFormat(mimeType);
 }
 
 QVariant PageMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
+    const bool bytes = type.id() == QMetaType::QByteArray;
+    if (mimeType == QLatin1String("text/plain")) {
+        const QString text = pagemodel::selectionText(*page_, start_, end_);
+        if (bytes) return text.toUtf8();
+        return text;
+    }
     if (mimeType == QLatin1String("text/html")) {
-        const std::string html = pagemodel::selectionHtml(*page_, start_, end_);
-        if (type.id() == QMetaType::QByteArray) return QByteArray(html.data(), qsizetype(html.size()));
-        return QString::fromStdString(html);
+        if (bytes) return pagemodel::selectionHtml(*page_, start_, end_);
+        return pagemodel::selectionHtmlUtf16(*page_, start_, end_);
     }
     return QMimeData::retrieveData(mimeType, type);
 }

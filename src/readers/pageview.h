@@ -40,8 +40,9 @@ namespace tarsivel::ui {
 
 using SharedPage = std::shared_ptr<const pagemodel::Page>;
 
-// Clipboard data of a selection: plain text at once, the HTML of the
-// selected runs only when a paste asks for it.
+// Clipboard data of a selection: its plain text and its HTML, each made
+// from the page only when a paste asks for it (the page is shared, so a
+// copy of a whole page costs nothing until then).
 class PageMimeData : public QMimeData {
     Q_OBJECT
 public:

@@ -151,14 +151,34 @@ TEST(PageView, SelectAllAndCopyGiveTheTextAndTheHtmlOfTheRuns) {
     const qsizetype target = html.indexOf("Marsilie");
     const QString before = html.left(target);
     const QString span = before.mid(before.lastIndexOf("<span"));
-    EXPECT_TRUE(span.contains("italic")) << span.toStdString();
-    EXPECT_TRUE(span.contains("bold")) << span.toStdString();
-    EXPECT_TRUE(span.contains("ff0000", Qt::CaseInsensitive) || span.contains("red")) << span.toStdString();
+    // The span's class, and its rule in the page's <style> block.
+    const QString cls = span.section(u'"', 1, 1);
+    ASSERT_FALSE(cls.isEmpty()) << span.toStdString();
+    const qsizetype ruleAt = html.indexOf("." + cls + " {");
+    ASSERT_GE(ruleAt, 0) << html.toStdString();
+    const QString rule = html.mid(ruleAt, html.indexOf(u'}', ruleAt) - ruleAt);
+    EXPECT_TRUE(rule.contains("italic")) << rule.toStdString();
+    EXPECT_TRUE(rule.contains("bold")) << rule.toStdString();
+    EXPECT_TRUE(rule.contains("ff0000", Qt::CaseInsensitive) || rule.contains("red")) << rule.toStdString();
     // Clear deselects; a copy without a selection leaves the clipboard.
     shown->clearSelection();
     EXPECT_FALSE(shown->hasSelection());
     shown->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), "12 Li reis Marsilie\n\t (Roland)");
+}
+
+TEST(PageView, CopyPutsABlankLineBetweenParagraphs) {
+    // As a browser's copy: the quotations stay apart, the lines of one keep
+    // their single line ends.
+    Shown shown(page("<p class=\"p1\">Li reis<br>\nMarsilie \xC3\xA9</p>\n<p class=\"p1\">Carles</p>"));
+    QApplication::clipboard()->clear();
+    shown->selectAll();
+    shown->copy();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), QString::fromUtf8("Li reis\nMarsilie \xC3\xA9\n\nCarles"));
+    EXPECT_EQ(data->data("text/plain"), "Li reis\nMarsilie \xC3\xA9\n\nCarles");
+    EXPECT_TRUE(data->html().contains("\xC3\xA9<br><br>Carles"));
 }
 
 TEST(PageView, MouseSelectsByDragDoubleClickAndShiftClick) {

@@ -11,9 +11,11 @@
 //
 // The parser never fails: an unknown element is dropped and its text kept,
 // an unclosed inline element ends with its paragraph, a stray end tag is
-// ignored, invalid UTF-8 reads as U+FFFD. Nothing in a page is run or
-// loaded: the content of <script> and <style> is never text, elements such
-// as <img>, <iframe> or <link> are dropped, and no reference is followed.
+// ignored, invalid UTF-8 reads as U+FFFD (one for each maximal invalid
+// sequence, as a browser decodes it) and a NUL is dropped. Nothing in a
+// page is run or loaded: the content of <script> and <style> is never
+// text, elements such as <img>, <iframe> or <link> are dropped, and no
+// reference is followed.
 //
 // Whitespace is treated as HTML treats it: outside pre-formatted spans
 // (`white-space: pre`, the page's span.Apple-tab-span) every run of spaces,
@@ -26,6 +28,7 @@
 // `.class` and `tag.class`, with margins, font size, family, colour,
 // weight, style, underline, small caps, text-align and white-space; a
 // <style> inside the body is skipped like a <script>.
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -69,6 +72,9 @@ struct Line {
                                // empty line, tab stops); styles[0] for text
                                // straight inside the body
     Align align = Align::Left; // text-align of the paragraph
+    bool blankBefore = false;  // the line follows the end of a paragraph that
+                               // had a line: a copy puts a blank line before
+                               // it, as a browser's does
     bool operator==(const Line&) const = default;
 };
 
@@ -123,12 +129,24 @@ struct Match {
 };
 Match find(const Page& page, QStringView needle, qsizetype from);
 
-// The text of [start, end) as HTML for the clipboard: each style run as a
-// <span style="..."> with its declarations (family, size, colour; weight,
-// style, underline, small caps when set; white-space: pre-wrap where spaces
-// or TABs would collapse), characters escaped, each LF as <br>, TABs kept;
-// wrapped in <html><body> ... </body></html>. Offsets are clamped.
-std::string selectionHtml(const Page& page, qsizetype start, qsizetype end);
+// The text of [start, end) as the clipboard's plain text: as it stands,
+// but with a blank line before each line that follows a paragraph's end
+// (Line::blankBefore) when the LF before it is selected, as a browser's
+// copy has it. Offsets are clamped.
+QString selectionText(const Page& page, qsizetype start, qsizetype end);
+
+// The text of [start, end) as HTML for the clipboard:
+//   <html><head><style>
+//   .s1 { font-family: 'F'; font-size: 14px; color: #000000; white-space: pre-wrap }
+//   ...
+//   </style></head><body><span class="s1">...</span>...</body></html>
+// a class sN for each style N the selection uses (family, size, colour;
+// weight, style, underline, small caps when set; spaces and TABs kept),
+// each style run as a span of its class, characters escaped, each LF as
+// <br> (two where the plain text has a blank line). No head for an empty
+// selection. Offsets are clamped. In UTF-8, or in UTF-16 for a QString.
+QByteArray selectionHtml(const Page& page, qsizetype start, qsizetype end);
+QString selectionHtmlUtf16(const Page& page, qsizetype start, qsizetype end);
 
 // Index of the line holding text offset pos (the line whose text or
 // following LF holds it); lines.size() - 1 at or past the end; 0 when there

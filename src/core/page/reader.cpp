@@ -68,6 +68,42 @@ Kind kindOf(std::string_view t) {
     return Kind::Inline;
 }
 
+// One code point of UTF-8 at p, before end (p is advanced). An invalid
+// sequence reads as one U+FFFD for each of its longest starts that could
+// still have become a character (what the encoding standard of the web
+// does): the lead byte and the continuation bytes that fit it, but not the
+// byte that does not. (No sequence holds a '<', so a text's end never cuts
+// one that the page holds whole.)
+char32_t decodeUtf8(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char lead = *p++;
+    int more = 0;
+    char32_t cp = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the first continuation byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        cp = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;        // no overlong forms
+        else if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        cp = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        else if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return utf8::kReplacement;
+    }
+    for (; more > 0; --more) {
+        if (p >= end || *p < low || *p > high) return utf8::kReplacement;
+        cp = (cp << 6) | (*p++ & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return cp;
+}
+
 } // namespace
 
 // Reads the tag whose name starts at h[i] (after "<" or "</").
@@ -139,6 +175,7 @@ Parser::Parser(Shared& shared, std::size_t pos, std::size_t paraTag, char16_t* r
         const Tag t = readTag(h_, paraTag + 1);
         para_ = makeElem(body_, "p", t.name, t.cls, t.style);
         pOpen_ = true;
+        paraHasLine_ = !para_.c.hidden;  // the line the <br> before the slice ended
     }
     assumedPOpen_ = pOpen_;
     assumedPara_ = para_.c;
@@ -165,6 +202,8 @@ void Parser::closeBlock() {
     pendingSpace_ = false;
     if (pOpen_) {
         if (!para_.c.hidden) pending_.add(para_.c.marginBottom);
+        blankPending_ = blankPending_ || paraHasLine_;
+        paraHasLine_ = false;
         pOpen_ = false;
     }
 }
@@ -234,7 +273,8 @@ bool Parser::continues(const Parser& prev, bool atParagraph) const {
     if (prev.pos_ != start_ || !prev.inBody_) return false;
     if (atParagraph) return firstTokenWasP_;
     return prev.stack_.empty() && !prev.lineOpen_ && !prev.pendingSpace_ && prev.pending_ == Margin{} &&
-           prev.pOpen_ == assumedPOpen_ && (!assumedPOpen_ || prev.para_.c == assumedPara_);
+           !prev.blankPending_ && prev.pOpen_ == assumedPOpen_ &&
+           (!assumedPOpen_ || (prev.para_.c == assumedPara_ && prev.paraHasLine_ == paraHasLine_));
 }
 
 void Parser::setRegionRoom(std::size_t room) {
@@ -473,12 +513,15 @@ void Parser::beginLine() {
     }
     lineGap_ = pending_.value();
     pending_ = {};
+    lineBlank_ = blankPending_;
+    blankPending_ = false;
+    if (pOpen_) paraHasLine_ = true;
     lineOpen_ = true;
 }
 
 void Parser::endLine() {
     lines_.push_back({std::uint32_t(lineStart_), std::uint32_t(outLen_ - lineStart_), lineGap_, lineStyle_,
-                      lineAlign_});
+                      lineAlign_, lineBlank_});
     lineOpen_ = false;
     pendingSpace_ = false;
 }
@@ -588,20 +631,14 @@ void Parser::text(std::size_t a, std::size_t b) {
                 ++p;
                 continue;
             }
-            // Other control characters show as they are; NUL as U+FFFD.
-            putCodePoint(c == 0 ? 0xFFFD : c, e);
+            // Other control characters show as they are; a NUL is dropped
+            // (as a browser drops it from text).
+            if (c != 0) putCodePoint(c, e);
             ++p;
             continue;
         }
-        putCodePoint(decodeUtf8(p), e);
+        putCodePoint(decodeUtf8(p, end), e);
     }
-}
-
-char32_t Parser::decodeUtf8(const unsigned char*& p) const {
-    std::size_t i = std::size_t(p - reinterpret_cast<const unsigned char*>(h_.data()));
-    const char32_t cp = utf8::decode(h_, i);
-    p = reinterpret_cast<const unsigned char*>(h_.data()) + i;
-    return cp;
 }
 
 const unsigned char* Parser::entity(const unsigned char* p, const unsigned char* end, Elem& e) {

@@ -29,6 +29,7 @@ struct LocalLine {
     float gap;
     std::uint32_t style;
     Align align;
+    bool blankBefore;
 };
 struct LocalRun {
     std::uint32_t start, style;
@@ -86,6 +87,9 @@ public:
     const std::vector<StyleKey>& styles() const { return styles_; }
     Margin firstPending() const { return firstPending_; }
     Margin pending() const { return pending_; }
+    // A paragraph with a line has ended since the last line: the next
+    // line has a blank line before it in a copy.
+    bool blankPending() const { return blankPending_; }
     // Room for the lines and runs of about bytes of page.
     void reserveTables(std::size_t bytes);
 
@@ -153,10 +157,6 @@ private:
     // The text h[a, b) (no '<' in it but maybe at a).
     void text(std::size_t a, std::size_t b);
 
-    // One code point of UTF-8 at p (advanced); an invalid byte is U+FFFD. (No
-    // sequence holds a '<', so reading on past the text's end changes nothing.)
-    char32_t decodeUtf8(const unsigned char*& p) const;
-
     // A character reference at p ('&'); returns the position after what was read.
     const unsigned char* entity(const unsigned char* p, const unsigned char* end, Elem& e);
 
@@ -182,6 +182,9 @@ private:
     float lineGap_ = 0;
     std::uint32_t lineStyle_ = 0;
     Align lineAlign_ = Align::Left;
+    bool lineBlank_ = false;
+    bool blankPending_ = false;  // see blankPending()
+    bool paraHasLine_ = false;   // the open paragraph has begun a line
     Margin pending_, firstPending_;
     bool firstLineSeen_ = false;
 

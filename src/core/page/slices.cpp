@@ -16,6 +16,9 @@
 
 namespace tarsivel::pagemodel {
 
+// Pages have millions of lines: the table of lines stays at 16 bytes a line.
+static_assert(sizeof(Line) == 16);
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -53,17 +56,20 @@ Page assemble(std::vector<Batch>& batches, QString& text, bool complete, int thr
     struct Place {
         std::size_t text = 0, line = 0, run = 0;
         float firstGap = 0;
+        bool firstBlank = false;  // a paragraph of a batch before ended since its last line
         bool dropFirstRun = false;
     };
     std::vector<Place> places(batches.size());
     std::size_t textLen = 0, lineCount = 0, runCount = 0;
     Margin carry;
+    bool carryBlank = false;
     int lastRun = -1;
     bool remapsMerge = keys.size() < ids.size();  // ids past the range share the body's
     for (std::size_t b = 0; b < batches.size(); ++b) {
         const Parser& p = *batches[b].parser;
         if (p.lines().empty()) {
             carry.add(p.pending());
+            carryBlank = carryBlank || p.blankPending();
             continue;
         }
         Place& at = places[b];
@@ -74,6 +80,8 @@ Page assemble(std::vector<Batch>& batches, QString& text, bool complete, int thr
         first.add(p.firstPending());
         at.firstGap = first.value();
         carry = p.pending();
+        at.firstBlank = carryBlank;
+        carryBlank = p.blankPending();
         at.line = lineCount;
         lineCount += p.lines().size();
         at.run = runCount;
@@ -137,8 +145,10 @@ Page assemble(std::vector<Batch>& batches, QString& text, bool complete, int thr
         const std::vector<std::uint16_t>& remap = remaps[b];
         const auto base = std::uint32_t(at.text);
         Line* l = page.lines.data() + at.line;
-        for (const LocalLine& x : p.lines()) *l++ = {base + x.start, x.length, x.gap, remap[x.style], x.align};
+        for (const LocalLine& x : p.lines())
+            *l++ = {base + x.start, x.length, x.gap, remap[x.style], x.align, x.blankBefore};
         page.lines[at.line].gapBefore = at.firstGap;
+        page.lines[at.line].blankBefore = page.lines[at.line].blankBefore || at.firstBlank;
         Run* r = page.runs.data() + at.run;
         for (std::size_t k = at.dropFirstRun ? 1 : 0; k < p.runs().size(); ++k)
             *r++ = {base + p.runs()[k].start, remap[p.runs()[k].style]};

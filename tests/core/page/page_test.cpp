@@ -216,9 +216,9 @@ TEST(PageModel, ReadsTheElementsAndStylesTheCoreWrites) {
          "16|{16}a < b <3 <<\n"
          "16|x\n"
          "after 16"},
-        {"invalid UTF-8 reads as one U+FFFD per bad byte, valid sequences as they are",
+        {"invalid UTF-8 reads as U+FFFD, valid sequences as they are",
          "<p>a\xFF\xE2\x82z\xC0\xAF\xED\xA0\x80\xF0\x9F\x98\x80\xCE\xB1</p>",
-         "16|{16}a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         "16|{16}a\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
          "\xF0\x9F\x98\x80\xCE\xB1\n"
          "after 16"},
     };
@@ -226,6 +226,36 @@ TEST(PageModel, ReadsTheElementsAndStylesTheCoreWrites) {
         const Page p = parsePage(kHead + c.body + kEnd, 1);
         EXPECT_EQ(show(p), c.shown) << c.what;
         checkShape(p);
+    }
+}
+
+TEST(PageModel, DecodesAsABrowserDoes) {
+    // One U+FFFD for each maximal invalid sequence (the lead byte and the
+    // continuation bytes that fit it), a NUL dropped; the same in slices.
+    using namespace std::string_literals;
+    const std::vector<std::pair<std::string, const char*>> cases = {  // U+FFFD as '?'
+        {"\x80", "?"},
+        {"\xBF\x80", "??"},
+        {"\xC0\xAF", "??"},                   // no overlong lead
+        {"\xC2", "?"},                        // cut off by the end of the text
+        {"\xC2x", "?x"},
+        {"\xE2\x82z", "?z"},                  // a start that could have become a character: one
+        {"\xE0\x80\x80", "???"},              // overlong: E0 takes A0-BF only
+        {"\xED\xA0\x80", "???"},              // a surrogate: ED takes 80-9F only
+        {"\xF0\x9F\x98x", "?x"},
+        {"\xF4\x90\x80\x80", "????"},         // past U+10FFFF
+        {"\xF5\x80", "??"},
+        {"\xFF\xFE", "??"},
+        {"\xE1\x80\xE2\xF0\x91\x92\xF1\xBF\x41", "????A"},
+        {"\xF0\x9F\x98\x80\xCE\xB1", "\xF0\x9F\x98\x80\xCE\xB1"},
+        {"a\0b"s, "ab"},
+        {"a \0 b\0"s, "a b"},
+        {"\0"s, ""},
+    };
+    for (const auto& [bytes, text] : cases) {
+        QString want = QString::fromUtf8(text);
+        want.replace(u'?', QChar(0xFFFD));
+        for (int threads : {1, 3}) EXPECT_EQ(parsePageInSlices("<p>" + bytes + "</p>", threads, 1).text, want) << text;
     }
 }
 
@@ -443,49 +473,119 @@ TEST(PageModel, FindIgnoresCaseGoesOnAndWraps) {
     EXPECT_FALSE(find(parsePage("", 1), u"a", 0).found());
 }
 
-TEST(PageModel, SelectionHtmlHoldsTheStyles) {
-    const Page p = parsePage(kHead +
-                                 "<p class=\"p1\"><linenum>1</linenum>\t<targetstring>Car</targetstring> "
-                                 "a&lt;b&amp;<br><span class=\"Apple-tab-span\">\t</span>\xCE\xB1</p>" + kEnd,
-                             1);
-    ASSERT_EQ(p.text, QString::fromUtf8("1 Car a<b&\n\t\xCE\xB1"));
-    const std::string all = selectionHtml(p, 0, p.text.size());
-    EXPECT_EQ(all,
-              "<html><body><span style=\"font-family: 'F'; font-size: 12px; color: #808080\">1</span>"
-              "<span style=\"font-family: 'F'; font-size: 14px; color: #000000; white-space: pre-wrap\"> </span>"
-              "<span style=\"font-family: 'F'; font-size: 14px; color: #ff0000; font-weight: bold; font-style: italic\">"
-              "Car</span>"
-              "<span style=\"font-family: 'F'; font-size: 14px; color: #000000; white-space: pre-wrap\">"
-              " a&lt;b&amp;<br>\t\xCE\xB1</span></body></html>");
-    // Part of a run.
-    EXPECT_EQ(selectionHtml(p, 3, 4),
-              "<html><body><span style=\"font-family: 'F'; font-size: 14px; color: #ff0000; font-weight: bold; "
-              "font-style: italic\">a</span></body></html>");
-    EXPECT_EQ(selectionHtml(p, 5, 2), "<html><body></body></html>");
-    EXPECT_EQ(selectionHtml(p, -10, 1000), all);  // offsets clamped
+TEST(PageModel, CopiedTextHasABlankLineAfterEachParagraph) {
+    // As a browser's copy: a blank line after a paragraph that showed a
+    // line, the line ends of <br> and the TABs as they are.
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* copied;
+        qsizetype start = 0, end = 1 << 20;
+    };
+    const std::string two = "<p class=\"p1\">a</p><p class=\"v1\">b</p>";
+    const std::vector<Case> cases = {
+        {"two paragraphs", two, "a\n\nb"},
+        {"margins play no part", "<p style=\"margin: 0\">a</p><p style=\"margin: 0\">b</p>", "a\n\nb"},
+        {"the text window's lines: one paragraph, lines ended by <br>",
+         "<p class=\"p1\">one<br>\ntwo<br>\n<br>\nfour<br>\n</P>", "one\ntwo\n\nfour"},
+        {"TABs", "<p class=\"v1\"><span class=\"Apple-tab-span\">\t</span>x\ty</p><p class=\"v1\">\tz</p>",
+         "\tx y\n\nz"},
+        {"text in the body: none before a paragraph, one after", "top<p>a<br>b</p>c<br>d", "top\na\nb\n\nc\nd"},
+        {"a <br> at a paragraph's end, two before it", "<p>a<br></p><p>b<br><br></p><p>c</p>", "a\n\nb\n\n\nc"},
+        {"empty paragraphs add nothing", "<p>a</p><p></p><p> </p><p><b></b></p>b", "a\n\nb"},
+        {"a selection from inside the first paragraph", two, "\n\nb", 1, 3},
+        {"one that ends with the LF", two, "a\n\n", 0, 2},
+        {"one inside a paragraph", two, "b", 2, 3},
+        {"an empty one", two, "", 2, 2},
+        {"offsets clamped", two, "a\n\nb", -5, 99},
+    };
+    for (const Case& c : cases) {
+        const Page p = parsePage(kHead + c.body + kEnd, 1);
+        EXPECT_EQ(selectionText(p, c.start, std::min(c.end, p.text.size())), QString::fromUtf8(c.copied)) << c.what;
+        if (c.start == 0 && c.end > p.text.size())
+            EXPECT_EQ(selectionText(p, c.start, c.end), QString::fromUtf8(c.copied)) << c.what;
+    }
 
-    // A long selection is written in pieces on several threads: its text,
-    // tags taken out, is the page's.
+    // A long selection is copied in pieces on several threads.
     const Page big = parsePage(quotationPage(4000), 1);
     ASSERT_GT(big.text.size(), 1 << 20);
-    std::string html = selectionHtml(big, 5, big.text.size() - 5);
-    std::string back;
-    for (std::size_t i = std::string("<html><body>").size(); i < html.size();) {
-        if (html.compare(i, 4, "<br>") == 0) {
-            back += '\n';
-            i += 4;
-        } else if (html[i] == '<') {
-            i = html.find('>', i) + 1;
-        } else if (html[i] == '&') {
-            const std::size_t semi = html.find(';', i);
-            const std::string e = html.substr(i, semi - i + 1);
-            back += e == "&amp;" ? "&" : e == "&lt;" ? "<" : e == "&gt;" ? ">" : "\"";
-            i = semi + 1;
-        } else {
-            back += html[i++];
-        }
+    QString want;
+    for (std::size_t k = 0; k < big.lines.size(); ++k) {
+        if (k) want += big.lines[k].blankBefore ? u"\n\n" : u"\n";
+        want += big.text.mid(big.lines[k].start, big.lines[k].length);
     }
-    EXPECT_TRUE(back == big.text.mid(5, big.text.size() - 10).toStdString());
+    EXPECT_TRUE(selectionText(big, 0, big.text.size()) == want);
+    // Part of it: where each offset of the text is in the copy.
+    const auto inCopy = [&](qsizetype i) {
+        qsizetype added = 0;
+        for (std::size_t k = 1; k < big.lines.size() && qsizetype(big.lines[k].start) <= i; ++k) added += big.lines[k].blankBefore;
+        return i + added;
+    };
+    const qsizetype from = big.lines[5].start + 3, to = big.lines[big.lines.size() - 5].start;
+    EXPECT_TRUE(selectionText(big, from, to) == want.mid(inCopy(from), inCopy(to) - inCopy(from)));
+}
+
+TEST(PageModel, SelectionHtmlHasAClassForEachStyle) {
+    const Page p = parsePage(kHead +
+                                 "<p class=\"p1\"><linenum>1</linenum>\t<targetstring>Car</targetstring> "
+                                 "a&lt;b&amp;<br><span class=\"Apple-tab-span\">\t</span>\xCE\xB1</p>"
+                                 "<p class=\"v1\">\"q\"</p>" + kEnd,
+                             1);
+    ASSERT_EQ(p.text, QString::fromUtf8("1 Car a<b&\n\t\xCE\xB1\n\"q\""));
+    const QByteArray all = selectionHtml(p, 0, p.text.size());
+    EXPECT_EQ(all.toStdString(),
+              "<html><head><style>\n"
+              ".s1 { font-family: 'F'; font-size: 14px; color: #000000; white-space: pre-wrap }\n"
+              ".s2 { font-family: 'F'; font-size: 12px; color: #808080; white-space: pre-wrap }\n"
+              ".s3 { font-family: 'F'; font-size: 14px; color: #ff0000; font-weight: bold; font-style: italic; "
+              "white-space: pre-wrap }\n"
+              "</style></head><body>"
+              "<span class=\"s2\">1</span><span class=\"s1\"> </span><span class=\"s3\">Car</span>"
+              "<span class=\"s1\"> a&lt;b&amp;<br>\t\xCE\xB1<br><br>&quot;q&quot;</span></body></html>");
+    // Part of a run: only its class.
+    EXPECT_EQ(selectionHtml(p, 3, 4).toStdString(),
+              "<html><head><style>\n"
+              ".s3 { font-family: 'F'; font-size: 14px; color: #ff0000; font-weight: bold; font-style: italic; "
+              "white-space: pre-wrap }\n"
+              "</style></head><body><span class=\"s3\">a</span></body></html>");
+    EXPECT_EQ(selectionHtml(p, 5, 2).toStdString(), "<html><body></body></html>");
+    EXPECT_EQ(selectionHtml(p, -10, 1000), all);  // offsets clamped
+    EXPECT_EQ(selectionHtmlUtf16(p, 0, p.text.size()), QString::fromUtf8(all));
+
+    // A family cannot end the style element.
+    const Page odd = parsePage("<style>p { font-family: \"O'N <b>\" }</style><p>x</p>", 1);
+    const QByteArray oddHtml = selectionHtml(odd, 0, 1);
+    const qsizetype sheetEnd = oddHtml.indexOf("</style>");
+    EXPECT_EQ(oddHtml.indexOf('<', oddHtml.indexOf("<style>") + 1), sheetEnd);
+    EXPECT_NE(oddHtml.indexOf("font-family: 'O\\'N \\3c b\\3e '"), -1) << oddHtml.toStdString();
+}
+
+TEST(PageModel, SelectionHtmlReadsBackAsThePage) {
+    // The page model reading the HTML of a selection gives its plain text
+    // (a blank line as an empty line), each character in its style.
+    const Page big = parsePage(quotationPage(4000) , 1);
+    ASSERT_GT(big.text.size(), 1 << 20);
+    for (const auto& [from, to] : {std::pair<qsizetype, qsizetype>{0, big.text.size()}, {7, 5000}}) {
+        const QByteArray html = selectionHtml(big, from, to);
+        if (from == 0) EXPECT_EQ(selectionHtmlUtf16(big, from, to), QString::fromUtf8(html));
+        const Page back = parsePage(std::string_view(html.constData(), std::size_t(html.size())));
+        const QString copied = selectionText(big, from, to);
+        ASSERT_TRUE(back.text == copied);
+        // Each character's style: walk both texts, passing the LFs added.
+        qsizetype i = from;
+        std::size_t bad = 0;
+        for (qsizetype j = 0; j < back.text.size(); ++j) {
+            if (back.text[j] == u'\n') {
+                if (i < to && big.text[i] == u'\n') ++i;
+                continue;
+            }
+            const TextStyle& want = big.styles[big.runs[runAt(big, i)].style];
+            if (!(back.styles[back.runs[runAt(back, j)].style] == want)) ++bad;
+            ++i;
+        }
+        EXPECT_EQ(i, to);
+        EXPECT_EQ(bad, 0u);
+    }
 }
 
 TEST(PageModel, LineAndRunAtAnOffset) {
