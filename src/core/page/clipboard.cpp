@@ -85,7 +85,7 @@ struct Write {
 std::string formatPx(double v) {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr) + "px";
+    return std::string(buf, r.ptr).append("px");
 }
 
 // A CSS string in single quotes, safe inside a <style> element.
@@ -103,7 +103,7 @@ std::string cssString(const QString& s) {
             utf8::append(out, c);
         }
     }
-    return out + "'";
+    return out.append("'");
 }
 
 // The declarations of a style's class: family, size and colour, weight,
@@ -111,18 +111,18 @@ std::string cssString(const QString& s) {
 // (the page's text is already what a browser shows).
 std::string classStyle(const TextStyle& t) {
     std::string s;
-    if (!t.family.isEmpty()) s += "font-family: " + cssString(t.family) + "; ";
+    if (!t.family.isEmpty()) s.append("font-family: ").append(cssString(t.family)).append("; ");
     char colour[16];
     std::snprintf(colour, sizeof colour, "#%06x", unsigned(t.rgb & 0xFFFFFF));
-    s += "font-size: " + formatPx(t.sizePx) + "; color: " + colour;
+    s.append("font-size: ").append(formatPx(t.sizePx)).append("; color: ").append(colour);
     if (t.bold) s += "; font-weight: bold";
     if (t.italic) s += "; font-style: italic";
     if (t.underline) s += "; text-decoration: underline";
     if (t.smallCaps) s += "; font-variant: small-caps";
-    return s + "; white-space: pre-wrap";
+    return s.append("; white-space: pre-wrap");
 }
 
-std::string className(std::size_t style) { return "s" + std::to_string(style); }
+std::string className(std::size_t style) { return std::string("s").append(std::to_string(style)); }
 
 // The text [from, to) of one run as a span of its class. line is the line
 // that holds from; it follows the LFs passed.
@@ -167,13 +167,14 @@ S html(const Page& page, qsizetype start, qsizetype end) {
     std::vector<std::string> opens(page.styles.size());
     for (std::size_t r = firstRun; r < lastRun; ++r) {
         const std::uint16_t s = page.runs[r].style < page.styles.size() ? page.runs[r].style : 0;
-        if (opens[s].empty()) opens[s] = "<span class=\"" + className(s) + "\">";
+        if (opens[s].empty()) opens[s] = std::string("<span class=\"").append(className(s)).append("\">");
     }
     std::string head = "<html>";
     std::string sheet;
     for (std::size_t s = 0; s < opens.size(); ++s)
-        if (!opens[s].empty()) sheet += "." + className(s) + " { " + classStyle(page.styles[s]) + " }\n";
-    if (!sheet.empty()) head += "<head><style>\n" + sheet + "</style></head>";
+        if (!opens[s].empty())
+            sheet.append(".").append(className(s)).append(" { ").append(classStyle(page.styles[s])).append(" }\n");
+    if (!sheet.empty()) head.append("<head><style>\n").append(sheet).append("</style></head>");
     head += "<body>";
     static constexpr std::string_view close = "</body></html>";
     const S headText = [&] {

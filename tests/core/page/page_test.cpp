@@ -501,9 +501,7 @@ TEST(PageModel, CopiedTextHasABlankLineAfterEachParagraph) {
     };
     for (const Case& c : cases) {
         const Page p = parsePage(kHead + c.body + kEnd, 1);
-        EXPECT_EQ(selectionText(p, c.start, std::min(c.end, p.text.size())), QString::fromUtf8(c.copied)) << c.what;
-        if (c.start == 0 && c.end > p.text.size())
-            EXPECT_EQ(selectionText(p, c.start, c.end), QString::fromUtf8(c.copied)) << c.what;
+        EXPECT_EQ(selectionText(p, c.start, c.end), QString::fromUtf8(c.copied)) << c.what;
     }
 
     // A long selection is copied in pieces on several threads.
@@ -518,7 +516,8 @@ TEST(PageModel, CopiedTextHasABlankLineAfterEachParagraph) {
     // Part of it: where each offset of the text is in the copy.
     const auto inCopy = [&](qsizetype i) {
         qsizetype added = 0;
-        for (std::size_t k = 1; k < big.lines.size() && qsizetype(big.lines[k].start) <= i; ++k) added += big.lines[k].blankBefore;
+        for (std::size_t k = 1; k < big.lines.size() && qsizetype(big.lines[k].start) <= i; ++k)
+            added += big.lines[k].blankBefore;
         return i + added;
     };
     const qsizetype from = big.lines[5].start + 3, to = big.lines[big.lines.size() - 5].start;
@@ -567,7 +566,9 @@ TEST(PageModel, SelectionHtmlReadsBackAsThePage) {
     ASSERT_GT(big.text.size(), 1 << 20);
     for (const auto& [from, to] : {std::pair<qsizetype, qsizetype>{0, big.text.size()}, {7, 5000}}) {
         const QByteArray html = selectionHtml(big, from, to);
-        if (from == 0) EXPECT_EQ(selectionHtmlUtf16(big, from, to), QString::fromUtf8(html));
+        if (from == 0) {
+            EXPECT_EQ(selectionHtmlUtf16(big, from, to), QString::fromUtf8(html));
+        }
         const Page back = parsePage(std::string_view(html.constData(), std::size_t(html.size())));
         const QString copied = selectionText(big, from, to);
         ASSERT_TRUE(back.text == copied);
