@@ -561,6 +561,24 @@ TEST(PageView, TheScrollBarStopsInsideALongLineAndASelectionIsPaintedAcrossItsPi
     }
 }
 
+TEST(PageView, TheLayoutsKeptOfALongLineStayFewWhereverItIsScrolledTo) {
+    // A line of 2,400,000 characters: some 400 pieces of 6,000, each laid
+    // out where the scroll bar stops. What stays laid out is held to about a
+    // million characters (some 35 MB), not kept for 1,500 pieces.
+    Shown shown(page("<p class=\"p1\">" + letters(2400000) + "</p>"));
+    QScrollBar* bar = shown->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 350);
+    for (int v = 0; v <= bar->maximum(); ++v) {
+        bar->setValue(v);
+        shown->viewport()->repaint();
+    }
+    EXPECT_LE(shown->cachedCharacters(), 1000000);
+    // What is on screen is still laid out and shown.
+    const qsizetype top = shown->offsetAt(QPointF(20, 5));
+    EXPECT_GT(top, 2000000);
+    EXPECT_FALSE(shown->cursorRect(top).isEmpty());
+}
+
 TEST(PageView, AResizeKeepsTheTextAtTheTopOfTheView) {
     // Inside a long line, and inside a wrapped paragraph of an ordinary page.
     QString japanese;
