@@ -33,6 +33,9 @@ namespace {
 constexpr qreal kBodyMargin = 8;       // the body's left and right margins (the model holds the top and bottom)
 constexpr int kTabSpaces = 8;          // a tab stop every 8 spaces of the line's font
 constexpr std::size_t kCacheLimit = 1500;  // laid-out blocks kept
+// and their characters at most (a laid-out character takes some 35 bytes:
+// the pieces of long lines fill this long before the count of blocks).
+constexpr qsizetype kCacheChars = 1'000'000;
 // A line longer than this is shown in pieces of at most about this many
 // characters (all of a line's pieces about as long): a few screens of text,
 // laid out in a few milliseconds.
@@ -350,7 +353,7 @@ PageView::~PageView() = default;
 void PageView::setPage(SharedPage page) {
     page_ = std::move(page);
     formats_.clear();
-    cache_.clear();
+    clearCache();
     longLines_ = {};
     if (page_) longLines_.extend(*page_);
     pieceStarts_.clear();
@@ -565,21 +568,47 @@ PageView::Laid& PageView::laid(std::size_t block) {
         y += placeLine(tl, strut, y);
     }
 
-    if (cache_.size() >= kCacheLimit) trimCache();
+    if (cache_.size() >= kCacheLimit || cachedChars_ + text.size() > kCacheChars) trimCache();
     Laid& entry = cache_[block];
     entry.layout = std::move(layout);
     entry.height = y;
+    cachedChars_ += text.size();
     return entry;
 }
 
 void PageView::trimCache() {
-    // Keeps the blocks around the top of the view.
+    // Keeps the blocks around the top of the view, of them the nearest
+    // while they hold at most half the characters allowed.
     const std::size_t from = topBlock_ > 200 ? topBlock_ - 200 : 0;
     const std::size_t to = topBlock_ + 400;
+    std::vector<std::pair<std::size_t, std::size_t>> kept;  // distance from the top, block
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->first < from || it->first > to) it = cache_.erase(it);
-        else ++it;
+        if (it->first < from || it->first > to) {
+            cachedChars_ -= it->second.layout->text().size();
+            it = cache_.erase(it);
+        } else {
+            kept.push_back({it->first < topBlock_ ? 2 * (topBlock_ - it->first) : it->first - topBlock_, it->first});
+            ++it;
+        }
     }
+    if (cachedChars_ <= kCacheChars / 2) return;
+    std::sort(kept.begin(), kept.end());
+    qsizetype chars = 0;
+    for (const auto& [distance, block] : kept) {
+        const auto it = cache_.find(block);
+        const qsizetype size = it->second.layout->text().size();
+        if (chars + size > kCacheChars / 2) {
+            cachedChars_ -= size;
+            cache_.erase(it);
+        } else {
+            chars += size;
+        }
+    }
+}
+
+void PageView::clearCache() {
+    cache_.clear();
+    cachedChars_ = 0;
 }
 
 // The model's gaps hold the body's top and bottom margins already; the
@@ -717,7 +746,7 @@ void PageView::resizeEvent(QResizeEvent* event) {
             }
             resizeAnchor_ = anchor;
         }
-        cache_.clear();
+        clearCache();
         if (resizeAnchor_) {
             const ResizeAnchor& anchor = *resizeAnchor_;
             topBlock_ = blockOf(anchor.pos);

@@ -123,6 +123,9 @@ public:
     // Where the character at a text offset is in the viewport (one text
     // line high, a pixel wide); an empty rectangle when it is not on screen.
     QRectF cursorRect(qsizetype pos);
+    // The characters of the layouts kept of blocks laid out before (what
+    // their memory grows with).
+    qsizetype cachedCharacters() const { return cachedChars_; }
 
 signals:
     // The viewport has painted (the benchmark waits for it).
@@ -180,6 +183,7 @@ private:
     void syncScrollBar();
     void resetGeometry();  // after a change of page or width
     void trimCache();
+    void clearCache();
     void selectTo(qsizetype pos, bool keepAnchor);
     void ensureVisible(qsizetype start, qsizetype end);
     void autoScroll();
@@ -217,6 +221,7 @@ private:
 
     SharedPage page_;
     std::unordered_map<std::size_t, Laid> cache_;  // by block
+    qsizetype cachedChars_ = 0;                    // the characters of its layouts
     struct Formats {
         std::optional<QTextCharFormat> full, small;
     };

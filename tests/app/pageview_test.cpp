@@ -331,6 +331,35 @@ TEST(PageView, ShiftPageDownExtendsByAViewAndScrollsWithIt) {
     EXPECT_EQ(shown->selectionEnd(), anchor);
 }
 
+TEST(PageView, AnEmptyPageAndAPageOfOneEmptyLineTakeEveryInput) {
+    // Pages without a character: keys, clicks, copy, find and resizes change
+    // nothing and select nothing.
+    const std::vector<std::pair<std::string, std::size_t>> pages = {{std::string(), 0}, {page(""), 0}, {page("<br>"), 1}};
+    for (const auto& [html, lines] : pages) {
+        Shown shown(html);
+        ASSERT_EQ(shown->page()->lines.size(), lines);
+        PageView* view = shown.view.get();
+        for (const auto modifiers : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::NoModifier)})
+            for (const int key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End,
+                                  Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Space})
+                QTest::keyClick(view, Qt::Key(key), modifiers);
+        for (const QPoint at : {QPoint(2, 2), QPoint(300, 200), QPoint(700, 900)}) {
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+        }
+        QApplication::clipboard()->setText("kept");
+        view->selectAll();
+        view->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+        EXPECT_FALSE(view->find("a"));
+        EXPECT_TRUE(view->cursorRect(0).isEmpty() == (lines == 0));
+        shown->resize(200, 100);
+        pumpEvents();
+        EXPECT_FALSE(view->hasSelection());
+        EXPECT_EQ(view->offsetAt(QPointF(100, 50)), 0);
+    }
+}
+
 TEST(PageView, KeysWheelAndScrollBarScrollTheView) {
     Shown shown(page(longBody(3000)));
     const std::size_t lines = shown->page()->lines.size();
@@ -559,6 +588,24 @@ TEST(PageView, TheScrollBarStopsInsideALongLineAndASelectionIsPaintedAcrossItsPi
         ASSERT_FALSE(r.isEmpty()) << at - seam;
         EXPECT_GT(pixelsNear(img, r, highlight), 10) << at - seam;
     }
+}
+
+TEST(PageView, TheLayoutsKeptOfALongLineStayFewWhereverItIsScrolledTo) {
+    // A line of 2,400,000 characters: some 400 pieces of 6,000, each laid
+    // out where the scroll bar stops. What stays laid out is held to about a
+    // million characters (some 35 MB), not kept for 1,500 pieces.
+    Shown shown(page("<p class=\"p1\">" + letters(2400000) + "</p>"));
+    QScrollBar* bar = shown->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 350);
+    for (int v = 0; v <= bar->maximum(); ++v) {
+        bar->setValue(v);
+        shown->viewport()->repaint();
+    }
+    EXPECT_LE(shown->cachedCharacters(), 1000000);
+    // What is on screen is still laid out and shown.
+    const qsizetype top = shown->offsetAt(QPointF(20, 5));
+    EXPECT_GT(top, 2000000);
+    EXPECT_FALSE(shown->cursorRect(top).isEmpty());
 }
 
 TEST(PageView, AResizeKeepsTheTextAtTheTopOfTheView) {
