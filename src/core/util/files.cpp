@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -249,6 +252,21 @@ bool writeInPlace(const fs::path& file, std::string_view data, std::string& erro
     return true;
 }
 
+// Whether the folder of file refuses new files for want of a right (EACCES,
+// EPERM), found by trying to make one. Other refusals (a full disk, a quota,
+// a read-only file system, a name too long) are not a folder that only takes
+// no new file: writing over the file there could lose it.
+bool folderRefusesNewFiles(const fs::path& file) {
+    std::string probe = (file.parent_path() / ".tarsivel-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return false;
+    }
+    return errno == EACCES || errno == EPERM;
+}
+
 } // namespace
 
 bool writeFileAtomically(const fs::path& file, std::string_view data, std::string& error,
@@ -264,7 +282,8 @@ bool writeFileAtomically(const fs::path& file, std::string_view data, std::strin
         // folder, some network and FUSE file systems). An open error is the
         // temporary file's: the checks of the file itself give write errors.
         std::error_code ec;
-        if (inPlace && out.error() == QFileDevice::OpenError && fs::is_regular_file(file, ec))
+        if (inPlace && out.error() == QFileDevice::OpenError && fs::is_regular_file(file, ec) &&
+            folderRefusesNewFiles(file))
             return writeInPlace(file, data, error);
         error = cannotWrite(file, out);
         return false;

@@ -225,6 +225,22 @@ TEST_F(FilesTest, ReplacingAFileInAFolderThatTakesNoNewFile) {
     EXPECT_EQ(left, std::vector<fs::path>{"text.html"});
 }
 
+TEST_F(FilesTest, NoTemporaryFileForAnotherReasonThanARightLeavesTheFileAsItWas) {
+    // A name so long that its temporary file's name is too long: the folder
+    // takes new files, so the cause is not a missing right; the file is not
+    // written over in place and stays as it was.
+    const std::string name(250, 'q');
+    const fs::path file = write(name, "old page\n");
+    std::string error, data;
+    EXPECT_FALSE(writeFileAtomically(file, "new\n", error, WhenNoTemporaryFile::WriteInPlace));
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+    ASSERT_TRUE(readWholeFile(file, data, error));
+    EXPECT_EQ(data, "old page\n");
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(base)) entries += e.path().filename() != "dic";
+    EXPECT_EQ(entries, 1);
+}
+
 TEST(FilesCorpus, ReadsChosenLinesOfARealText) {
     TARSIVEL_SKIP_WITHOUT_CORPORA();
     const fs::path dir = test::corporaDir() / "old-french";
