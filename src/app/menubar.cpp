@@ -39,7 +39,7 @@ public:
         return false;
     }
 private:
-    QPointer<QMainWindow> window_;
+    QPointer<QObject> window_;  // compared while the window is destroyed, never cast then
 };
 
 bool isEditItem(const QString& name) {

@@ -312,6 +312,8 @@ void MainPage::showEvent(QShowEvent* event) {
 }
 
 bool MainPage::eventFilter(QObject* watched, QEvent* event) {
+    // The window is gone while its pages' controls are deleted.
+    if (!window_) return QWidget::eventFilter(watched, event);
     if (window_->searchControlsEvent(this, watched, event)) return true;
     const bool group = watched == DicGroupTF;
     if (watched != DicTF && !group) return QWidget::eventFilter(watched, event);
@@ -401,6 +403,9 @@ MainWindow::MainWindow() {
 
 MainWindow::~MainWindow() {
     if (s_instance == this) s_instance = nullptr;
+    // The pages outlive this body (Qt deletes them with the window's
+    // children): their filters must no longer reach the window.
+    for (MainPage* page : pages_) page->window_ = nullptr;
 }
 
 void MainWindow::layoutWindowControls(const QSize& s) {
