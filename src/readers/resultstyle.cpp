@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace tarsivel::ui::pages {
 
@@ -40,6 +42,26 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, b
     return cb;
 }
 
+// The installed font families by the names a style sheet can give them.
+// Qt tells apart a family that several foundries make by adding the foundry
+// ("Nimbus Sans [urw]", "Nimbus Sans [UKWN]"); a page's font-family of that
+// form names no font for a browser, and the view would take one foundry's
+// file alone. Each family is listed once, under its own name, in the
+// platform's order.
+QStringList installedFontNames() {
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^\\[\\]]*\\]$"));
+    QStringList names;
+    QSet<QString> seen;
+    for (QString family : QFontDatabase::families()) {
+        family.remove(foundry);
+        if (!seen.contains(family)) {
+            seen.insert(family);
+            names.append(family);
+        }
+    }
+    return names;
+}
+
 void selectRow(QComboBox* pu, int32_t row) {
     if (pu && row >= 0 && row < pu->count()) pu->setCurrentIndex(row);
 }
@@ -49,7 +71,7 @@ void selectRow(QComboBox* pu, int32_t row) {
 void makeStyleControls(StyleControls& c, QWidget* parent, const StyleLayout& layout) {
     // The installed fonts follow "Helvetica", which stays first and selected
     // (so it may be listed twice).
-    c.FontPU = popup(parent, "FontPU", QStringList{QStringLiteral("Helvetica")} + QFontDatabase::families(),
+    c.FontPU = popup(parent, "FontPU", QStringList{QStringLiteral("Helvetica")} + installedFontNames(),
                      0, layout.font);
     c.SizePU = popup(parent, "SizePU",
                      {"9", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28", "30"}, 3,

@@ -18,10 +18,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -136,6 +138,23 @@ TEST_F(QtxWindowLogic, StyleSettingsShapeOnlyTheNextPage) {
     w->SetText("");
     EXPECT_EQ(w->pHtmlData[0],
               mSrcMod_GetHtmlHead(font, "9", "blue", "font-style: Italic; ", true) + kEnd);
+}
+
+TEST_F(QtxWindowLogic, TheFontPopupOffersFamiliesByTheirOwnNames) {
+    // A family that several foundries make (the URW fonts come as Type 1 and
+    // as OpenType) is offered once, by the name a style sheet gives it: a
+    // page whose font-family is "Nimbus Sans [urw]" names no font in a
+    // browser.
+    QComboBox* pu = QtxWindow::instance()->FontPU;
+    ASSERT_GT(pu->count(), 1);
+    EXPECT_EQ(pu->itemText(0), "Helvetica");
+    QStringList offered;
+    for (int i = 1; i < pu->count(); ++i) offered.append(pu->itemText(i));
+    EXPECT_EQ(QSet<QString>(offered.begin(), offered.end()).size(), offered.size()) << "a family listed twice";
+    for (const QString& name : offered) EXPECT_FALSE(name.endsWith(QLatin1Char(']'))) << name.toStdString();
+    if (!QFontDatabase::hasFamily(QStringLiteral("Nimbus Sans")))
+        GTEST_SKIP() << "Nimbus Sans is not installed (fonts-urw-base35)";
+    EXPECT_TRUE(offered.contains(QStringLiteral("Nimbus Sans")));
 }
 
 TEST_F(QtxWindowLogic, SaveWritesTheCurrentPageByteForByte) {
