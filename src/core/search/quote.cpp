@@ -174,6 +174,23 @@ bool hasNameLetter(std::string_view text) {
     return false;
 }
 
+// Wraps every match of a proper-name pattern in "<propername>" and
+// "</propername>", capitalised by capitalize. The names are marked in one
+// pass from left to right, which gives what marking the first name and
+// searching the whole line again, name after name, gives: a marked name is
+// preceded by ">" and followed by what followed it, and neither the patterns'
+// look-behind nor their letters take "<" or ">", so no name can begin before
+// the end of one just marked. (Searching again from the start made a long
+// line with many names take time growing with the square of its length.)
+std::string wrapNames(SharedRegEx& re, std::string_view line, std::string (*capitalize)(std::string_view)) {
+    return re.replaceAllBy(line, [capitalize](std::string_view name) {
+        std::string wrapped = "<propername>";
+        wrapped += capitalize(name);
+        wrapped += "</propername>";
+        return wrapped;
+    });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -216,10 +233,14 @@ std::string markupTextLine(std::string_view line) {
 std::string mSrcMod_MarkProperName(std::string_view line) {
     if (!hasNameLetter(line)) return std::string(line);
     // The first pattern needs a backslash in the line.
-    std::string s = line.find('\\') == std::string_view::npos
-                        ? std::string(line)
-                        : mStrMod_RegexChangeCase(line, kBackslashName, "<propername>", "</propername>", 0);
-    s = mStrMod_RegexChangeCase(s, kCapitalName, "<propername>", "</propername>", 0);
+    thread_local SharedRegEx backslashName, capitalName;
+    // A second compile of the same pattern switches on its JIT code.
+    thread_local const bool compiled = backslashName.compile(kBackslashName) && capitalName.compile(kCapitalName) &&
+                                       backslashName.compile(kBackslashName) && capitalName.compile(kCapitalName);
+    if (!compiled) return std::string(line);
+    std::string s = line.find('\\') == std::string_view::npos ? std::string(line)
+                                                              : wrapNames(backslashName, line, &mStrMod_Capitalize);
+    s = wrapNames(capitalName, s, &mStrMod_Capitalize);
     return casefold::ciReplaceAll(s, "==AOI==", "AOI");
 }
 
@@ -301,29 +322,15 @@ public:
     }
 
 private:
-    // mStrMod_RegexChangeCase with case mode 0 and a prefix and suffix
-    // without backslashes.
-    static std::string changeCase(SharedRegEx& re, std::string current) {
-        if (current.empty()) return current;
-        const std::size_t maxPasses = utf8::length(current) + 1;
-        for (std::size_t pass = 0; pass < maxPasses; ++pass) {
-            if (re.execute(current, 0) < 1) break;
-            std::string match = re.substring0();
-            if (match.empty()) break;
-            match = casefold::replaceAll(capitalizeQuiet(match), "\\", "\\\\");
-            std::string tmpl;
-            tmpl.reserve(match.size() + 32);
-            tmpl.append("<propername>").append(match).append("</propername>");
-            current = re.replace(tmpl);
-        }
-        return current;
+    static std::string changeCase(SharedRegEx& re, const std::string& current) {
+        return wrapNames(re, current, [](std::string_view name) { return capitalizeQuiet(name); });
     }
 
     // mSrcMod_MarkProperName.
     std::string properNames(std::string s) {
         if (!hasNameLetter(s)) return s;
-        if (s.find('\\') != std::string::npos) s = changeCase(backslashName_, std::move(s));
-        s = changeCase(capitalName_, std::move(s));
+        if (s.find('\\') != std::string::npos) s = changeCase(backslashName_, s);
+        s = changeCase(capitalName_, s);
         // Only "=" folds to "=": without "==" there is no "==AOI==".
         if (s.find("==") == std::string::npos) return s;
         return casefold::ciReplaceAll(s, "==AOI==", "AOI");

@@ -287,6 +287,30 @@ std::string SharedRegEx::replaceAll(std::string_view text, std::string_view tmpl
     return out;
 }
 
+std::string SharedRegEx::replaceAllBy(std::string_view text,
+                                      const std::function<std::string(std::string_view)>& replacement) {
+    Impl& d = *impl_;
+    if (!d.current || !utf8::isValid(text)) return std::string(text);
+    Compiled& c = *d.current;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        if (d.match(text, from, PCRE2_NO_UTF_CHECK) < 1) break;
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(c.data);
+        const std::size_t s = std::max<std::size_t>(ov[0], copied);
+        const std::size_t e = std::max<std::size_t>(ov[1], s);
+        out.append(text.substr(copied, s - copied));
+        out += replacement(text.substr(s, e - s));
+        copied = e;
+        if (e >= text.size()) break;
+        from = e == s ? e + utf8::sequenceLength(static_cast<unsigned char>(text[e])) : e;
+    }
+    if (copied < text.size()) out.append(text.substr(copied));
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 // mStrMod routines
 

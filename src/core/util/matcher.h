@@ -4,6 +4,7 @@
 // UTF | MULTILINE, newline LF, case-sensitive, greedy, no DOTALL, match data
 // sized from the pattern; replace-all and the template expander are our own.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ public:
     std::string replace(std::string_view tmpl) const;
     // Every match replaced by the expanded template, left to right.
     std::string replaceAll(std::string_view text, std::string_view tmpl);
+    // Every match, left to right, replaced by what replacement makes of its
+    // text; one pass over the text, however many matches it holds.
+    std::string replaceAllBy(std::string_view text,
+                             const std::function<std::string(std::string_view)>& replacement);
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -4,6 +4,8 @@
 #include "core/util/lines.h"
 #include "support/corpora.h"
 
+#include <chrono>
+
 using namespace tarsivel;
 using namespace tarsivel::testing;
 
@@ -124,6 +126,26 @@ TEST_F(Quote, ProperNames) {
         {"vint ROLAND OLIVIER et", "vint <propername>Roland</propername> <propername>Olivier</propername> et"},
     };
     for (const auto& c : cases) EXPECT_EQ(mSrcMod_MarkProperName(c.line), c.marked) << c.line;
+}
+
+// A text without line ends is one long line, and an edition holds a name in
+// capitals every few words: marking must not search the line again from its
+// start after each name.
+TEST_F(Quote, ALongLineWithManyNamesIsMarkedInTimeThatGrowsWithIt) {
+    std::string line = "00001\t", marked = "<linenum>00001</linenum>\t";
+    for (int i = 0; i < 8000; ++i) {
+        line += "vint ROLAND a \\PER|E ,";
+        marked += "vint <propername>Roland</propername> a <propername><abb>Per</abb>e</propername> ,";
+    }
+    makeDemo({line});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(markupTextLine(line), marked);
+    EXPECT_EQ(quote("zz", {1}, 0),
+              "<p class=\"p1\">" + marked +
+                  "<br>\n<span class=\"Apple-tab-span\">\t</span> <poemtitle>(Demo</poemtitle>)</p>\n");
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(ms, 2000) << "marking a line of 16,000 names took " << ms << " ms";
 }
 
 TEST_F(Quote, TargetMarking) {
