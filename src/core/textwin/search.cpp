@@ -229,6 +229,30 @@ std::string mGetTargetStr(std::vector<Range> ranges, std::string_view line) {
     return out;
 }
 
+namespace {
+
+// The byte offset at which each character of s begins, then s.size().
+std::vector<std::size_t> charStarts(std::string_view s) {
+    std::vector<std::size_t> starts;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        starts.push_back(i);
+        utf8::decode(s, i);
+    }
+    starts.push_back(s.size());
+    return starts;
+}
+
+// The number of characters that begin before byte offset b, with the
+// character starts of charStarts (utf8::charOffset without going through
+// the text again).
+std::size_t charIndex(const std::vector<std::size_t>& starts, std::size_t b) {
+    return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), std::min(b, starts.back())) -
+                                    starts.begin());
+}
+
+}  // namespace
+
 std::vector<Range> carryRanges(const std::vector<Range>& ranges, std::string_view searchLine,
                                std::string_view displayLine, FoldKind kind) {
     // Fold the display line character by character, noting where each
@@ -256,11 +280,9 @@ std::vector<Range> carryRanges(const std::vector<Range>& ranges, std::string_vie
     std::vector<Range> out;
     if (folded != searchLine) {
         // Not this line's fold: keep the character offsets.
-        for (const Range& r : ranges) {
-            const std::size_t cs = utf8::charOffset(searchLine, r.start);
-            const std::size_t ce = utf8::charOffset(searchLine, r.end);
-            out.push_back({utf8::byteOffset(displayLine, cs), utf8::byteOffset(displayLine, ce)});
-        }
+        const std::vector<std::size_t> searchStarts = charStarts(searchLine);
+        const auto onDisplay = [&](std::size_t b) { return dStart[std::min(charIndex(searchStarts, b), dStart.size() - 1)]; };
+        for (const Range& r : ranges) out.push_back({onDisplay(r.start), onDisplay(r.end)});
         return out;
     }
     const std::size_t chars = dStart.size() - 1;
@@ -324,10 +346,16 @@ void scanPlain(const LineStore& store, std::string_view term, std::size_t first,
 
 // Offsets on a folded search line carried back to the search line itself
 // (case folding keeps the characters but may change their byte lengths).
-Range unfoldRange(const Range& r, std::string_view folded, std::string_view searchLine) {
-    if (folded.size() == searchLine.size() && utf8::length(folded) == folded.size()) return r;  // ASCII
-    return {utf8::byteOffset(searchLine, utf8::charOffset(folded, r.start)),
-            utf8::byteOffset(searchLine, utf8::charOffset(folded, r.end))};
+// The characters of the two lines are gone through once for all the ranges
+// of the line: a long line may hold thousands of hits.
+void unfoldRanges(std::vector<Range>& ranges, std::string_view folded, std::string_view searchLine) {
+    if (ranges.empty() || (folded.size() == searchLine.size() && utf8::length(folded) == folded.size()))
+        return;  // ASCII
+    const std::vector<std::size_t> foldedStarts = charStarts(folded), searchStarts = charStarts(searchLine);
+    const auto onSearch = [&](std::size_t b) {
+        return searchStarts[std::min(charIndex(foldedStarts, b), searchStarts.size() - 1)];
+    };
+    for (Range& r : ranges) r = {onSearch(r.start), onSearch(r.end)};
 }
 
 void appendHtmlRangeTitle(std::string& body, const LoadedText& text, const std::vector<std::string>& shown,
@@ -491,8 +519,7 @@ SearchOutcome runSearch(const LoadedText& text, const SearchOptions& o) {
             }
             result.hitLines.push_back(static_cast<int64_t>(i));
             if (!cs) {
-                if (!pattern)
-                    for (Range& r : ranges) r = unfoldRange(r, text.foldedSearch[i], text.pTextArray_Search[i]);
+                if (!pattern) unfoldRanges(ranges, text.foldedSearch[i], text.pTextArray_Search[i]);
                 ranges = carryRanges(ranges, text.pTextArray_Search[i], shownLine, text.foldKind);
             }
             body += "<p class=\"v1\"><targetstring>==></targetstring><span class=\"Apple-tab-span\">\t</span>";

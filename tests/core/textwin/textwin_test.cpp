@@ -9,6 +9,7 @@
 #include "support/corpora.h"
 #include "support/decomposed.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -486,6 +487,27 @@ TEST_F(SearchPages, MarksLandOnTheDisplayCharacters) {
     }
 }
 
+// A text without line ends is one long line: a word it holds thousands of
+// times must not make every hit go through the whole line again.
+TEST_F(TextWinTest, ALongLineWithManyHitsIsSearchedInTimeThatGrowsWithIt) {
+    std::string line, marked;
+    for (int i = 0; i < 20000; ++i) {
+        line += "C\xC5\x93ur est d'\xC3\xA9t\xC3\xA9, ";
+        marked += "C\xC5\x93ur est d'<targetstring>\xC3\xA9t\xC3\xA9</targetstring>, ";
+    }
+    makeText("L", line + "\n");
+    ASSERT_TRUE(load("L"));
+    ASSERT_TRUE(mMakeTextArraySearch(text, folders));
+    const auto started = std::chrono::steady_clock::now();
+    const SearchOutcome r = search({"ete", "", ""});
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.hitLines, std::vector<int64_t>{0});
+    EXPECT_NE(r.body.find(hitParagraph(r.body, marked)), std::string::npos);
+    EXPECT_LT(ms, 2000) << "a search with 20,000 hits in one line took " << ms << " ms";
+}
+
 TEST_F(SearchPages, CorpusTextNeverBecomesMarkup) {
     SearchOutcome r = search({"roi", "", ""}, {.hitLinesOnly = true});
     EXPECT_NE(r.body.find("<targetstring>roi</targetstring>ne et reine &lt;b&gt;<targetstring>roi</targetstring>&lt;/b&gt; &amp; &lt;script&gt;"),
@@ -541,6 +563,12 @@ TEST(TextWinUnits, CalculateBooleanAndMergeRanges) {
     std::vector<Range> r{{5, 9}, {0, 2}, {3, 3}, {2, 4}, {8, 12}, {1, 2}};
     mergeRanges(r);
     EXPECT_EQ(r, (std::vector<Range>{{0, 2}, {2, 4}, {5, 12}}));
+}
+
+TEST(TextWinUnits, RangesOnASearchLineThatIsNotTheDisplayLinesFoldKeepTheirCharacters) {
+    // "xxÉÉ" is not the fold of "abcdé": bytes 2 and 4 are characters 2 and 3.
+    EXPECT_EQ(carryRanges({{2, 4}, {0, 6}, {4, 9}}, "xx\xC3\x89\xC3\x89", "abcd\xC3\xA9", FoldKind::WholeLine),
+              (std::vector<Range>{{2, 3}, {0, 4}, {3, 4}}));
 }
 
 // ---------------------------------------------------------------------------
