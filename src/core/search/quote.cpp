@@ -66,29 +66,16 @@ std::string toLf(std::string_view text) {
 // tags; empty matches are passed over (a term such as "x*" would otherwise
 // put empty tags everywhere, also inside other tags).
 std::string wrapTargets(SharedRegEx& matcher, std::string_view text) {
-    static constexpr std::string_view open = "<targetstring>", close = "</targetstring>";
     if (text.empty()) return {};
-    const std::string subject = toLf(text);
-    std::string out;
-    out.reserve(subject.size() + 64);
-    std::size_t copied = 0, pos = 0;
-    while (pos <= subject.size()) {
-        if (matcher.execute(subject, pos) < 1) break;
-        const std::string match = matcher.substring0();
-        const std::size_t start = utf8::byteOffset(subject, matcher.offsetCharacters0());
-        if (match.empty()) {
-            if (start >= subject.size()) break;
-            pos = start + utf8::sequenceLength(static_cast<unsigned char>(subject[start]));
-            continue;
-        }
-        out.append(subject, copied, start - copied);
-        out += open;
-        out += match;
-        out += close;
-        copied = pos = start + match.size();
-    }
-    out.append(subject, copied, std::string::npos);
-    return out;
+    // One pass over the line, however many hits it holds (a text without
+    // line ends is one line); an empty match marks nothing.
+    return matcher.replaceAllBy(toLf(text), [](std::string_view match) {
+        std::string wrapped;
+        if (match.empty()) return wrapped;
+        wrapped.reserve(match.size() + 29);
+        wrapped.append("<targetstring>").append(match).append("</targetstring>");
+        return wrapped;
+    });
 }
 
 // Marks the target pattern in a line (mSrcMod_MarkTargetString): backslashes

@@ -129,23 +129,25 @@ TEST_F(Quote, ProperNames) {
 }
 
 // A text without line ends is one long line, and an edition holds a name in
-// capitals every few words: marking must not search the line again from its
-// start after each name.
-TEST_F(Quote, ALongLineWithManyNamesIsMarkedInTimeThatGrowsWithIt) {
-    std::string line = "00001\t", marked = "<linenum>00001</linenum>\t";
+// capitals every few words: marking names and the searched word must not
+// go through the line again after each one.
+TEST_F(Quote, ALongLineWithManyNamesAndHitsIsMarkedInTimeThatGrowsWithIt) {
+    std::string line = "00001\t", marked = "<linenum>00001</linenum>\t", quoted = marked;
     for (int i = 0; i < 8000; ++i) {
         line += "vint ROLAND a \\PER|E ,";
         marked += "vint <propername>Roland</propername> a <propername><abb>Per</abb>e</propername> ,";
+        quoted += "<targetstring>vint</targetstring> <propername>Roland</propername> a "
+                  "<propername><abb>Per</abb>e</propername> ,";
     }
     makeDemo({line});
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(markupTextLine(line), marked);
-    EXPECT_EQ(quote("zz", {1}, 0),
-              "<p class=\"p1\">" + marked +
+    EXPECT_EQ(quote("vint", {1}, 0),
+              "<p class=\"p1\">" + quoted +
                   "<br>\n<span class=\"Apple-tab-span\">\t</span> <poemtitle>(Demo</poemtitle>)</p>\n");
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(ms, 2000) << "marking a line of 16,000 names took " << ms << " ms";
+    EXPECT_LT(ms, 2000) << "marking a line of 16,000 names and 8,000 hits took " << ms << " ms";
 }
 
 TEST_F(Quote, TargetMarking) {
