@@ -370,7 +370,18 @@ void PageView::setPage(SharedPage page) {
 void PageView::extendPage(SharedPage page, LongLineIndex* index) {
     // The lines, runs and styles of the old page are the first ones of the
     // new: its laid-out lines, formats and positions stay good, except for
-    // the last line's block (the bottom margin moves on).
+    // the last line's block (the bottom margin moves on) and, when the old
+    // page ended inside its last line, all of that line: its pieces are cut
+    // from its length, so they move, and the text at the top stays put.
+    std::optional<TopAnchor> keep;
+    bool resizeKept = false;
+    if (page_ && page_->lastLineCut && !page_->lines.empty()) {
+        if (blockCount() && topBlock_ >= firstBlock(page_->lines.size() - 1)) {
+            keep = topAnchor();
+            resizeKept = resizeAnchor_ && resizeAnchor_->top.block == topBlock_ && resizeAnchor_->top.offset == topOffset_;
+        }
+        dropLastLine();
+    }
     page_ = std::move(page);
     if (index && index->indexed == page_->lines.size()) longLines_ = std::move(*index);
     else longLines_.extend(*page_);
@@ -384,8 +395,34 @@ void PageView::extendPage(SharedPage page, LongLineIndex* index) {
         copyPending_ = false;
         copy();
     }
-    syncScrollBar();
+    if (keep) {
+        restoreTop(*keep);
+        resetGeometry();
+        if (resizeKept) resizeAnchor_->top = {topBlock_, topOffset_};
+        else resizeAnchor_.reset();
+    } else {
+        syncScrollBar();
+    }
     viewport()->update();
+}
+
+void PageView::dropLastLine() {
+    const std::size_t line = page_->lines.size() - 1;
+    const std::size_t first = firstBlock(line);
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->first >= first) {
+            cachedChars_ -= it->second.layout->text().size();
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    pieceStarts_.erase(line);
+    if (!longLines_.lines.empty() && longLines_.lines.back().line == line) {
+        longLines_.extraBlocks -= piecesOf(page_->lines[line]) - 1;
+        longLines_.lines.pop_back();
+    }
+    longLines_.indexed = std::min(longLines_.indexed, line);
 }
 
 QString PageView::selectedText() const {
@@ -729,36 +766,41 @@ void PageView::resizeEvent(QResizeEvent* event) {
         if (!blockCount()) {
             resizeAnchor_ = {};
         } else if (!resizeAnchor_ || resizeAnchor_->top.block != topBlock_ || resizeAnchor_->top.offset != topOffset_) {
-            const Piece piece = pieceOf(topBlock_);
-            ResizeAnchor anchor{{}, piece.start, topOffset_ - gapAbove(topBlock_)};
-            const auto old = cache_.find(topBlock_);
-            if (anchor.below > 0 && old != cache_.end()) {
-                const QTextLayout& layout = *old->second.layout;
-                for (int i = 0; i < layout.lineCount(); ++i) {
-                    // A row reaches down to the next (their text lines may overlap).
-                    const QTextLine row = layout.lineAt(i);
-                    if (i + 1 == layout.lineCount() || anchor.below < layout.lineAt(i + 1).y()) {
-                        anchor.pos = piece.start + row.textStart();
-                        anchor.below -= row.y();
-                        break;
-                    }
-                }
-            }
-            resizeAnchor_ = anchor;
+            resizeAnchor_ = topAnchor();
         }
         clearCache();
-        if (resizeAnchor_) {
-            const ResizeAnchor& anchor = *resizeAnchor_;
-            topBlock_ = blockOf(anchor.pos);
-            const Piece piece = pieceOf(topBlock_);
-            const QTextLine row = laid(topBlock_).layout->lineForTextPosition(
-                int(std::clamp<qsizetype>(anchor.pos - piece.start, 0, piece.end - piece.start)));
-            topOffset_ = gapAbove(topBlock_) +
-                         (anchor.below > 0 && row.isValid() ? row.y() + std::min(anchor.below, row.height()) : anchor.below);
-        }
+        if (resizeAnchor_) restoreTop(*resizeAnchor_);
     }
     resetGeometry();
     if (resizeAnchor_) resizeAnchor_->top = {topBlock_, topOffset_};
+}
+
+PageView::TopAnchor PageView::topAnchor() {
+    const Piece piece = pieceOf(topBlock_);
+    TopAnchor anchor{{}, piece.start, topOffset_ - gapAbove(topBlock_)};
+    const auto laidOut = cache_.find(topBlock_);
+    if (anchor.below > 0 && laidOut != cache_.end()) {
+        const QTextLayout& layout = *laidOut->second.layout;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            // A row reaches down to the next (their text lines may overlap).
+            const QTextLine row = layout.lineAt(i);
+            if (i + 1 == layout.lineCount() || anchor.below < layout.lineAt(i + 1).y()) {
+                anchor.pos = piece.start + row.textStart();
+                anchor.below -= row.y();
+                break;
+            }
+        }
+    }
+    return anchor;
+}
+
+void PageView::restoreTop(const TopAnchor& anchor) {
+    topBlock_ = blockOf(anchor.pos);
+    const Piece piece = pieceOf(topBlock_);
+    const QTextLine row = laid(topBlock_).layout->lineForTextPosition(
+        int(std::clamp<qsizetype>(anchor.pos - piece.start, 0, piece.end - piece.start)));
+    topOffset_ = gapAbove(topBlock_) +
+                 (anchor.below > 0 && row.isValid() ? row.y() + std::min(anchor.below, row.height()) : anchor.below);
 }
 
 void PageView::paintEvent(QPaintEvent*) {

@@ -83,7 +83,9 @@ public:
     // Shows page from its top, without a selection.
     void setPage(SharedPage page);
     // Shows page in place of one whose lines are a prefix of it (the top of
-    // the same page): the scroll position and the selection stay. A select
+    // the same page, whose last line may have been cut short): the scroll
+    // position and the selection stay; inside a line that grew, the text at
+    // the top of the view stays there. A select
     // all or copy asked while only the top was there now takes the whole.
     // index, when given, is that of page (made elsewhere); it is taken over.
     void extendPage(SharedPage page, LongLineIndex* index = nullptr);
@@ -234,15 +236,23 @@ private:
 
     std::size_t topBlock_ = 0;
     qreal topOffset_ = 0;
-    // What a resize keeps at the top of the view: the text offset that
-    // begins a row and how far that row is scrolled up (<= 0: in the gap
-    // above its line), for as long as the top is where it put it.
-    struct ResizeAnchor {
+    // The text at the top of the view, as a resize or a line that grows
+    // keeps it: the text offset that begins a row and how far that row is
+    // scrolled up (<= 0: in the gap above its line); for a resize, for as
+    // long as the top is where it put it.
+    struct TopAnchor {
         Position top;
         qsizetype pos = 0;
         qreal below = 0;
     };
-    std::optional<ResizeAnchor> resizeAnchor_;
+    // Of the top as it is laid out now (before the layouts are dropped).
+    TopAnchor topAnchor();
+    // Puts the anchor's text back at the top, laid out anew.
+    void restoreTop(const TopAnchor& anchor);
+    // Drops what was laid out and cut of the last line, before a page in
+    // which it is longer takes the old page's place.
+    void dropLastLine();
+    std::optional<TopAnchor> resizeAnchor_;
     bool maxTopKnown_ = false;
     Position maxTop_;
     bool syncing_ = false;

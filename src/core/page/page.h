@@ -96,6 +96,8 @@ struct Page {
     std::vector<TextStyle> styles; // styles[0] is the body's; the others in order of first use
     float gapAfter = 0;            // margin below the last line (with the body's)
     bool complete = true;          // false: only the top of a longer page
+    bool lastLineCut = false;      // the top ends inside its last line: the
+                                   // whole page's line is longer
     bool operator==(const Page&) const = default;
 };
 
@@ -110,10 +112,15 @@ Page parsePageInSlices(std::string_view html, int threads, std::size_t sliceByte
 
 // The top of the page, quickly: the head and about `bodyBytes` of the body
 // (more when the line there is longer), ending where a line of the whole
-// page ends (after a <br> or at the end of a paragraph). A prefix of
-// parsePage(html): its styles, lines and runs are the first ones of the
-// whole page's, equal member by member, so a view can show it and later
-// swap in the whole page without a jump.
+// page ends (after a <br> or at the end of a paragraph). A line that runs
+// on past twice the budget (a text without line ends) is cut there, between
+// two characters of its text (never inside a tag, a character reference or
+// a UTF-8 sequence), and `lastLineCut` is set. A prefix of parsePage(html):
+// its styles and runs are the first ones of the whole page's, equal member
+// by member, and so are its lines, but for a cut last line, which is
+// shorter than the whole page's (same start, gap, style and alignment); its
+// text begins the whole page's. A view can show it and later swap in the
+// whole page without a jump.
 // `complete` is true when that was the whole page.
 Page parsePageTop(std::string_view html, std::size_t bodyBytes = 256 * 1024);
 

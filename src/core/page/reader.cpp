@@ -269,6 +269,43 @@ void Parser::step() {
     pos_ = i + 1;
 }
 
+void Parser::stepTextTo(std::size_t end) {
+    text(pos_, end);
+    pos_ = end;
+}
+
+std::size_t Parser::textCutAt(std::size_t from, std::size_t limit) const {
+    limit = std::min(limit, h_.size());
+    // A character reference that has begun goes on over letters and digits
+    // (a named one, at most 8 of them) or over the digits of a numeric one,
+    // as many as there are: a cut goes before a byte that is no hex digit,
+    // not after a reference's start. A UTF-8 sequence ends before any byte
+    // that is not a continuation byte.
+    constexpr std::size_t kLongestName = 10;
+    const auto referenceOpen = [&](std::size_t c) {
+        const std::size_t back = std::max(pos_, c >= kLongestName ? c - kLongestName : 0);
+        std::size_t a = c;
+        while (a > back && h_[a - 1] != '&') --a;
+        if (a == back) return false;  // no '&' close enough
+        std::size_t k = a;  // after the '&'
+        if (k < c && h_[k] == '#') {
+            ++k;
+            if (k < c && (h_[k] | 0x20) == 'x') ++k;
+            while (k < c && hexValue(h_[k]) >= 0) ++k;
+            return k == c;
+        }
+        while (k < c && (isAlpha(static_cast<unsigned char>(h_[k])) || isDigit(static_cast<unsigned char>(h_[k])))) ++k;
+        return k == c;
+    };
+    for (std::size_t c = std::max(from, pos_ + 1); c < limit; ++c) {
+        const auto b = static_cast<unsigned char>(h_[c]);
+        if (b == '<') return std::string_view::npos;  // the text ends before
+        const bool ok = b >= 0x80 ? b >= 0xC0 : b >= ' ' && hexValue(char(b)) < 0 && b != '&' && b != ';' && b != '#';
+        if (ok && !referenceOpen(c)) return c;
+    }
+    return std::string_view::npos;
+}
+
 bool Parser::continues(const Parser& prev, bool atParagraph) const {
     if (prev.pos_ != start_ || !prev.inBody_) return false;
     if (atParagraph) return firstTokenWasP_;

@@ -67,6 +67,19 @@ public:
     // Reads one token.
     void step();
 
+    // Reads the text from pos() up to end, before the next '<' (a top of a
+    // page cut inside a long line); end must be a cut point (textCutAt).
+    void stepTextTo(std::size_t end);
+    // A place at or after from, before limit, inside a run of text that
+    // starts at pos(), at which the text may be cut without changing how
+    // what comes before it reads: not inside a character reference or a
+    // UTF-8 sequence, nor between a CR and its LF; npos when there is none.
+    std::size_t textCutAt(std::size_t from, std::size_t limit) const;
+    // Ends the open line where the reading stopped (a top cut inside it).
+    void cutLine() {
+        if (lineOpen_) endLine();
+    }
+
     // --- state, for the joiner
     std::size_t pos() const { return pos_; }
     bool lineOpen() const { return lineOpen_; }

@@ -382,16 +382,37 @@ Page parsePageTop(std::string_view html, std::size_t bodyBytes) {
     QString text(qsizetype(html.size() + kSlack), Qt::Uninitialized);
     auto p = std::make_unique<Parser>(shared, reinterpret_cast<char16_t*>(text.data()), html.size() + kSlack);
     p->runPrologue();
-    const std::size_t target = p->pos() + std::min(bodyBytes, html.size() - p->pos());
-    while (p->pos() < html.size()) {
+    const std::size_t n = html.size();
+    // Up to the first line end past the budget; a line still open at twice
+    // the budget is cut there.
+    const std::size_t target = p->pos() + std::min(bodyBytes, n - p->pos());
+    const std::size_t cutFrom = target + std::min(std::max<std::size_t>(bodyBytes, 1), n - target);
+    bool cut = false;
+    while (p->pos() < n) {
+        const std::size_t at = p->pos();
+        if (at >= target && !p->lineOpen()) break;
+        if (at >= cutFrom) {
+            cut = p->lineOpen();
+            break;
+        }
+        if (html[at] != '<' && !std::memchr(html.data() + at, '<', cutFrom - at)) {
+            // Text that runs on past the cut: read up to a place to cut it.
+            const std::size_t end = p->textCutAt(cutFrom, n);
+            if (end != std::string_view::npos) {
+                p->stepTextTo(end);
+                continue;
+            }
+        }
         p->step();
-        if (p->pos() >= target && !p->lineOpen()) break;
     }
-    const bool complete = p->pos() >= html.size();
+    const bool complete = p->pos() >= n;
     if (complete) p->finish();
+    if (cut) p->cutLine();
     std::vector<Batch> batches;
     batches.push_back({std::move(p), 0});
-    return assemble(batches, text, complete, 1);
+    Page page = assemble(batches, text, complete, 1);
+    page.lastLineCut = cut;
+    return page;
 }
 
 } // namespace tarsivel::pagemodel

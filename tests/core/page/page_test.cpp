@@ -414,6 +414,29 @@ TEST(PageModel, SeveralPagesParsedAtOnce) {
     for (const Page& p : pages) EXPECT_TRUE(p == one);
 }
 
+// top is a prefix of whole: the same styles, runs and lines first, but for a
+// cut last line, which begins as the whole page's does and is shorter.
+void expectPrefix(const Page& top, const Page& whole, const std::string& what) {
+    checkShape(top);
+    ASSERT_LE(top.lines.size(), whole.lines.size()) << what;
+    ASSERT_LE(top.styles.size(), whole.styles.size()) << what;
+    ASSERT_LE(top.runs.size(), whole.runs.size()) << what;
+    const std::size_t same = top.lines.size() - (top.lastLineCut ? 1 : 0);
+    EXPECT_TRUE(std::equal(top.lines.begin(), top.lines.begin() + same, whole.lines.begin())) << what;
+    if (top.lastLineCut) {
+        ASSERT_FALSE(top.lines.empty()) << what;
+        EXPECT_FALSE(top.complete) << what;
+        Line cut = top.lines.back();
+        EXPECT_LE(cut.length, whole.lines[same].length) << what;
+        cut.length = whole.lines[same].length;
+        EXPECT_TRUE(cut == whole.lines[same]) << what;
+    }
+    EXPECT_TRUE(std::equal(top.runs.begin(), top.runs.end(), whole.runs.begin())) << what;
+    EXPECT_TRUE(std::equal(top.styles.begin(), top.styles.end(), whole.styles.begin())) << what;
+    EXPECT_TRUE(whole.text.startsWith(top.text)) << what << "\n" << show(top).substr(0, 300) << "\n----\n"
+                                                 << show(whole).substr(0, 300);
+}
+
 TEST(PageModel, TheTopIsAPrefixOfTheWholePage) {
     const std::vector<std::string> pages = {quotationPage(30), textWindowPage(300), hostilePage(3), hostilePage(8)};
     for (std::size_t k = 0; k < pages.size(); ++k) {
@@ -421,22 +444,57 @@ TEST(PageModel, TheTopIsAPrefixOfTheWholePage) {
         const Page whole = parsePage(html, 1);
         for (std::size_t bytes : {std::size_t(0), std::size_t(1), std::size_t(500), std::size_t(5000), html.size()}) {
             const Page top = parsePageTop(html, bytes);
-            checkShape(top);
-            ASSERT_LE(top.lines.size(), whole.lines.size());
-            ASSERT_LE(top.styles.size(), whole.styles.size());
-            ASSERT_LE(top.runs.size(), whole.runs.size());
-            EXPECT_TRUE(std::equal(top.lines.begin(), top.lines.end(), whole.lines.begin())) << bytes;
-            EXPECT_TRUE(std::equal(top.runs.begin(), top.runs.end(), whole.runs.begin())) << bytes;
-            EXPECT_TRUE(std::equal(top.styles.begin(), top.styles.end(), whole.styles.begin())) << bytes;
-            EXPECT_TRUE(whole.text.startsWith(top.text)) << bytes;
+            expectPrefix(top, whole, "page " + std::to_string(k) + ", " + std::to_string(bytes) + " bytes");
             if (bytes >= html.size()) {
                 EXPECT_TRUE(top == whole);
             } else if (bytes == 5000 && k < 2) {
                 EXPECT_FALSE(top.complete);
+                EXPECT_FALSE(top.lastLineCut);  // lines shorter than the budget end at their end
                 EXPECT_GT(top.text.size(), 500);  // about that much of the body
             }
         }
     }
+}
+
+TEST(PageModel, TheTopOfAPageOfOneLongLineIsCutInsideIt) {
+    // Lines without a line end, each cut at every place near a small budget:
+    // the cut never falls inside a reference, a UTF-8 sequence, a CR LF or a
+    // tag, and the top reads as the whole page does up to it.
+    auto repeat = [](const std::string& unit, std::size_t bytes) {
+        std::string s;
+        while (s.size() < bytes) s += unit;
+        return s;
+    };
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"words", repeat("li quens Guillelmes  ", 3000)},
+        {"references", repeat("a&amp;b&#x1F600;c&#0000000000000000000000065;d&lt;&nbsp;&bogus;&#xzz &amp ", 3000)},
+        {"japanese and broken UTF-8", repeat("\xE5\x85\x88\xE7\x94\x9F\xF0\x9D\x94\x84\xE3\x81x\xC3", 3000)},
+        {"inline elements", repeat("<propername>Karles</propername> <b>li</b><targetstring>reis</targetstring>", 3000)},
+        {"preformatted", "<span class=\"Apple-tab-span\">" + repeat("\tli\r\nreis  \r\n", 3000) + "</span>"},
+        {"letters", repeat("abcdefghijklmnopqrstuvwxyz", 3000)},
+    };
+    for (const auto& [what, line] : lines) {
+        const std::string html = kHead + "<p class=\"p1\">" + line + "Zorobabel</p>" + kEnd;
+        const Page whole = parsePage(html, 1);
+        bool cut = false;
+        for (std::size_t bytes = 40; bytes < 400; bytes += 7) {
+            const Page top = parsePageTop(html, bytes);
+            expectPrefix(top, whole, what + ", " + std::to_string(bytes) + " bytes");
+            EXPECT_FALSE(top.complete) << what;
+            EXPECT_LT(top.text.size(), 2 * qsizetype(bytes) + 100) << what;
+            cut = cut || top.lastLineCut;
+        }
+        EXPECT_TRUE(cut) << what;
+        // Given room, the line is not cut.
+        EXPECT_TRUE(parsePageTop(html, html.size()) == whole) << what;
+    }
+    // A page of one line, as the text window shows a text without line ends.
+    const std::string html = kHead + repeat("Li empereres Karles de France dulce ", 1500000) + kEnd;
+    const Page top = parsePageTop(html);
+    ASSERT_TRUE(top.lastLineCut);
+    ASSERT_EQ(top.lines.size(), 1u);
+    EXPECT_LT(top.text.size(), 600 * 1024);
+    expectPrefix(top, parsePage(html), "a page of one line");
 }
 
 // ---------------------------------------------------------------------------
