@@ -797,6 +797,72 @@ TEST(PageViewer, ALongPageShowsItsTopAtOnceAndTheWholeLater) {
     EXPECT_EQ(viewer.pageView()->selectedText(), "Nerbone");
 }
 
+TEST(PageViewer, APageOfOneHugeLineShowsItsTopAtOnceAndKeepsTheTopTextWhenTheWholeArrives) {
+    // A text without line ends shown whole: one line of some 4 MB. Its top
+    // is cut inside the line; when the whole arrives, the line's pieces
+    // move, and the text at the top of the view, the selection, a waiting
+    // find and a waiting copy are as they would be on the whole page.
+    std::string words;
+    while (words.size() < 4'000'000) words += "Li empereres Karles de France dulce ";
+    const std::string html = page("<p class=\"p1\">" + words + "Zorobabel</p>");
+    PageViewer viewer;
+    viewer.resize(600, 400);
+    viewer.show();
+    pumpEvents();
+    QElapsedTimer t;
+    t.start();
+    viewer.showPage(html);
+    EXPECT_LT(t.elapsed(), 1000) << "shown";
+    ASSERT_FALSE(viewer.isWhole());
+    PageView* view = viewer.pageView();
+    ASSERT_TRUE(view->page()->lastLineCut);
+    ASSERT_EQ(view->page()->lines.size(), 1u);
+    EXPECT_LT(view->page()->text.size(), 1'000'000);
+
+    // A selection, then the view scrolled into the line, a row's middle at its top.
+    view->setSelection(1000, 1010);
+    view->verticalScrollBar()->setValue(40);
+    view->scrollByPixels(25);
+    ASSERT_EQ(view->topLine(), 0u);
+    const qsizetype atTop = view->offsetAt(QPointF(1, 1));
+    ASSERT_GT(atTop, 40 * 5000);
+    const qreal rowTop = view->cursorRect(atTop).top();
+    bool loaded = false, found = false, answered = false;
+    const QMetaObject::Connection checked = QObject::connect(&viewer, &ResultViewer::pageLoaded, [&](bool) {
+        loaded = true;
+        EXPECT_TRUE(view->page()->complete);
+        EXPECT_FALSE(view->page()->lastLineCut);
+        EXPECT_EQ(view->topLine(), 0u);
+        EXPECT_GT(view->verticalScrollBar()->value(), 0);
+        const QRectF at = view->cursorRect(atTop);
+        ASSERT_FALSE(at.isEmpty());
+        EXPECT_NEAR(at.top(), rowTop, 1.0);
+        EXPECT_EQ(view->selectionStart(), 1000);
+        EXPECT_EQ(view->selectionEnd(), 1010);
+    });
+    viewer.findText("zorobabel", [&](bool f) { answered = true, found = f; });
+    t.restart();
+    while (!answered && t.elapsed() < 60000) pumpEvents(10);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(view->selectedText(), "Zorobabel");
+    EXPECT_FALSE(view->cursorRect(view->selectionStart()).isEmpty());
+    QObject::disconnect(checked);
+
+    // Select all and copy asked on the top copy the whole line.
+    viewer.showPage(html);
+    ASSERT_FALSE(viewer.isWhole());
+    QApplication::clipboard()->clear();
+    view->selectAll();
+    view->copy();
+    t.restart();
+    while (!viewer.isWhole() && t.elapsed() < 60000) pumpEvents(10);
+    ASSERT_TRUE(viewer.isWhole());
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied.size(), qsizetype(words.size()) + 9);
+    EXPECT_TRUE(copied.endsWith("dulce Zorobabel"));
+}
+
 TEST(PageViewer, ANewerPageDropsTheParseOfAnOlderOneAndDeletionDuringAParseIsSafe) {
     const std::string older = page(longBody(20000, "older end"));
     const std::string newer = page(longBody(20000, "newer end"));
