@@ -524,32 +524,38 @@ PageView::Piece PageView::pieceOf(std::size_t block) {
     const auto [line, piece] = lineOfBlock(block);
     const pagemodel::Line& l = page_->lines[line];
     if (l.length <= kPieceChars) return {line, qsizetype(l.start), qsizetype(l.start) + l.length, true};
-    const std::vector<qsizetype>& starts = pieceStarts(line);
-    const bool last = piece + 1 == starts.size();
-    return {line, qsizetype(l.start) + starts[piece], qsizetype(l.start) + (last ? qsizetype(l.length) : starts[piece + 1]),
-            last};
+    const bool last = piece + 1 == piecesOf(l);
+    return {line, qsizetype(l.start) + pieceStart(line, piece),
+            qsizetype(l.start) + (last ? qsizetype(l.length) : pieceStart(line, piece + 1)), last};
 }
 
-const std::vector<qsizetype>& PageView::pieceStarts(std::size_t line) {
-    auto it = pieceStarts_.find(line);
-    if (it != pieceStarts_.end()) return it->second;
-    // Pieces of about equal length, each ending near its share of the line.
+qsizetype PageView::pieceStart(std::size_t line, std::size_t piece) {
+    if (piece == 0) return 0;
+    // Pieces of about equal length, each ending near its share of the line:
+    // each start is found on its own, when first asked for (a line of 100 MB
+    // has some 17,000 pieces, and the view needs a few).
     const pagemodel::Line& l = page_->lines[line];
-    const QStringView text = QStringView(page_->text).mid(l.start, l.length);
     const std::size_t pieces = piecesOf(l);
-    std::vector<qsizetype> starts{0};
-    for (std::size_t i = 1; i < pieces; ++i)
-        starts.push_back(breakNear(text, qsizetype(i * std::size_t(text.size()) / pieces)));
-    return pieceStarts_.emplace(line, std::move(starts)).first->second;
+    std::vector<qsizetype>& starts = pieceStarts_[line];
+    if (starts.empty()) starts.assign(pieces, -1);
+    qsizetype& start = starts[piece];
+    if (start < 0)
+        start = breakNear(QStringView(page_->text).mid(l.start, l.length),
+                          qsizetype(piece * std::size_t(l.length) / pieces));
+    return start;
 }
 
 std::size_t PageView::blockOf(qsizetype pos) {
     const std::size_t line = pagemodel::lineAt(*page_, pos);
     const pagemodel::Line& l = page_->lines[line];
     if (l.length <= kPieceChars) return firstBlock(line);
-    const std::vector<qsizetype>& starts = pieceStarts(line);
-    const auto piece = std::upper_bound(starts.begin() + 1, starts.end(), pos - qsizetype(l.start)) - starts.begin() - 1;
-    return firstBlock(line) + std::size_t(piece);
+    // A piece starts at most a little before its share of the line (far
+    // less than a share): pos is in the piece of its share or the next.
+    const std::size_t pieces = piecesOf(l);
+    const auto at = std::size_t(std::clamp<qsizetype>(pos - qsizetype(l.start), 0, l.length));
+    std::size_t piece = std::min(pieces - 1, at * pieces / l.length);
+    if (piece + 1 < pieces && pieceStart(line, piece + 1) <= qsizetype(at)) ++piece;
+    return firstBlock(line) + piece;
 }
 
 std::size_t PageView::topLine() const { return lineOfBlock(topBlock_).first; }

@@ -170,7 +170,7 @@ private:
     std::pair<std::size_t, std::size_t> lineOfBlock(std::size_t block) const;  // line, piece
     std::size_t blockOf(qsizetype pos);
     Piece pieceOf(std::size_t block);
-    const std::vector<qsizetype>& pieceStarts(std::size_t line);
+    qsizetype pieceStart(std::size_t line, std::size_t piece);  // in the line
     qreal wrapWidth() const;
     Laid& laid(std::size_t block);
     qreal gapAbove(std::size_t block);
@@ -232,7 +232,7 @@ private:
     int laidWidth_ = -1;
 
     LongLineIndex longLines_;
-    std::unordered_map<std::size_t, std::vector<qsizetype>> pieceStarts_;  // by line, made when first used
+    std::unordered_map<std::size_t, std::vector<qsizetype>> pieceStarts_;  // by line; -1: not made yet
 
     std::size_t topBlock_ = 0;
     qreal topOffset_ = 0;

@@ -485,7 +485,12 @@ TEST(PageView, ALongLineIsCutIntoPiecesAtBreaksOrBetweenClusters) {
             }
             EXPECT_LE(layout.text().size(), 7000) << c.name;
             joined += layout.text();
-            pos += layout.text().size();
+            const qsizetype size = layout.text().size();
+            // Its last character is in it too, not in the next piece.
+            qsizetype lastStart = -1;
+            shown->layoutAt(pos + size - 1, &lastStart);
+            EXPECT_EQ(lastStart, start) << c.name;
+            pos += size;
             ++pieces;
         }
         EXPECT_EQ(joined, line) << c.name;
