@@ -1,5 +1,6 @@
 #include "readers/pageview.h"
 
+#include "core/util/casefold.h"
 #include "core/util/textbreak.h"
 
 #include <QApplication>
@@ -246,7 +247,7 @@ void smallCaps(QString& text, int from, int length, const QTextCharFormat& full,
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             units = 2;
         }
-        const char32_t upper = QChar::toUpper(c);
+        const char32_t upper = casefold::upperChar(c);
         const bool lower = upper != c && QChar::requiresSurrogates(upper) == (units == 2);
         if (lower && units == 2) {
             text[i] = QChar(QChar::highSurrogate(upper));
@@ -803,8 +804,7 @@ PageView::TopAnchor PageView::topAnchor() {
 void PageView::restoreTop(const TopAnchor& anchor) {
     topBlock_ = blockOf(anchor.pos);
     const Piece piece = pieceOf(topBlock_);
-    const QTextLine row = laid(topBlock_).layout->lineForTextPosition(
-        int(std::clamp<qsizetype>(anchor.pos - piece.start, 0, piece.end - piece.start)));
+    const QTextLine row = laid(topBlock_).layout->lineForTextPosition(piece.at(anchor.pos));
     topOffset_ = gapAbove(topBlock_) +
                  (anchor.below > 0 && row.isValid() ? row.y() + std::min(anchor.below, row.height()) : anchor.below);
 }
@@ -864,7 +864,7 @@ QRectF PageView::cursorRect(qsizetype pos) {
         Laid& entry = laid(b);
         if (b == target) {
             const Piece piece = pieceOf(b);
-            const int at = int(std::clamp<qsizetype>(pos - piece.start, 0, piece.end - piece.start));
+            const int at = piece.at(pos);
             const QTextLine tl = entry.layout->lineForTextPosition(at);
             if (!tl.isValid()) return {};
             const QRectF r(kBodyMargin + tl.cursorToX(at), y + tl.y(), 1, tl.height());
@@ -906,9 +906,8 @@ void PageView::ensureVisible(qsizetype start, qsizetype end) {
     const std::size_t b = blockOf(start);
     const Piece piece = pieceOf(b);
     Laid& entry = laid(b);
-    const qsizetype length = piece.end - piece.start;
-    const QTextLine first = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(start - piece.start, 0, length)));
-    const QTextLine last = entry.layout->lineForTextPosition(int(std::clamp<qsizetype>(end - piece.start, 0, length)));
+    const QTextLine first = entry.layout->lineForTextPosition(piece.at(start));
+    const QTextLine last = entry.layout->lineForTextPosition(piece.at(end));
     const qreal inBlock = gapAbove(b) + (first.isValid() ? first.y() : 0);
     const qreal height = last.isValid() && first.isValid() ? last.y() + last.height() - first.y() : entry.height;
     const qreal view = viewport()->height();
@@ -1041,7 +1040,7 @@ PageView::Row PageView::rowOf(qsizetype pos) {
     const std::size_t b = blockOf(pos);
     const Piece piece = pieceOf(b);
     const QTextLayout& layout = *laid(b).layout;
-    const int at = int(std::clamp<qsizetype>(pos - piece.start, 0, piece.end - piece.start));
+    const int at = piece.at(pos);
     const QTextLine tl = layout.lineForTextPosition(at);
     int row = tl.isValid() ? tl.lineNumber() : 0;
     if (caretHolds() && caret_.rowEnd && at == (layout.lineCount() ? layout.lineAt(row).textStart() : 0)) {
@@ -1082,7 +1081,7 @@ qreal PageView::caretX() {
     const Piece piece = pieceOf(r.block);
     const QTextLayout& layout = *laid(r.block).layout;
     if (layout.lineCount() == 0) return 0;
-    return layout.lineAt(r.row).cursorToX(int(std::clamp<qsizetype>(cursor_ - piece.start, 0, piece.end - piece.start)));
+    return layout.lineAt(r.row).cursorToX(piece.at(cursor_));
 }
 
 // By a grapheme cluster; from a line's end to the next line's start.

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -158,6 +159,8 @@ private:
         std::size_t line = 0;
         qsizetype start = 0, end = 0;  // in the page's text
         bool last = true;  // the line's last piece
+        // A text offset in the piece's layout (held to the piece).
+        int at(qsizetype pos) const { return int(std::clamp<qsizetype>(pos - start, 0, end - start)); }
     };
     struct Position {
         std::size_t block = 0;

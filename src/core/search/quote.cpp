@@ -161,22 +161,48 @@ bool hasNameLetter(std::string_view text) {
     return false;
 }
 
-// Wraps every match of a proper-name pattern in "<propername>" and
-// "</propername>", capitalised by capitalize. The names are marked in one
-// pass from left to right, which gives what marking the first name and
-// searching the whole line again, name after name, gives: a marked name is
-// preceded by ">" and followed by what followed it, and neither the patterns'
-// look-behind nor their letters take "<" or ">", so no name can begin before
-// the end of one just marked. (Searching again from the start made a long
-// line with many names take time growing with the square of its length.)
-std::string wrapNames(SharedRegEx& re, std::string_view line, std::string (*capitalize)(std::string_view)) {
-    return re.replaceAllBy(line, [capitalize](std::string_view name) {
-        std::string wrapped = "<propername>";
-        wrapped += capitalize(name);
-        wrapped += "</propername>";
-        return wrapped;
-    });
-}
+// Marks proper names (mSrcMod_MarkProperName): every match of the two name
+// patterns wrapped in "<propername>" and "</propername>" and capitalised by
+// the function given. The names are marked in one pass from left to right,
+// which gives what marking the first name and searching the whole line
+// again, name after name, gives: a marked name is preceded by ">" and
+// followed by what followed it, and neither the patterns' look-behind nor
+// their letters take "<" or ">", so no name can begin before the end of one
+// just marked. (Searching again from the start made a long line with many
+// names take time growing with the square of its length.)
+class ProperNames {
+public:
+    using Capitalize = std::string (*)(std::string_view);
+    ProperNames() {
+        // A second compile of the same pattern switches on its JIT code.
+        for (int k = 0; k < 2; ++k) {
+            backslashName_.compile(kBackslashName);
+            capitalName_.compile(kCapitalName);
+        }
+    }
+
+    std::string mark(std::string s, Capitalize capitalize) {
+        if (!hasNameLetter(s)) return s;
+        // The first pattern needs a backslash in the line.
+        if (s.find('\\') != std::string::npos) s = wrap(backslashName_, s, capitalize);
+        s = wrap(capitalName_, s, capitalize);
+        // Only "=" folds to "=": without "==" there is no "==AOI==".
+        if (s.find("==") == std::string::npos) return s;
+        return casefold::ciReplaceAll(s, "==AOI==", "AOI");
+    }
+
+private:
+    static std::string wrap(SharedRegEx& re, std::string_view line, Capitalize capitalize) {
+        return re.replaceAllBy(line, [capitalize](std::string_view name) {
+            std::string wrapped = "<propername>";
+            wrapped += capitalize(name);
+            wrapped += "</propername>";
+            return wrapped;
+        });
+    }
+
+    SharedRegEx backslashName_, capitalName_;
+};
 
 }  // namespace
 
@@ -218,17 +244,8 @@ std::string markupTextLine(std::string_view line) {
 // Markup
 
 std::string mSrcMod_MarkProperName(std::string_view line) {
-    if (!hasNameLetter(line)) return std::string(line);
-    // The first pattern needs a backslash in the line.
-    thread_local SharedRegEx backslashName, capitalName;
-    // A second compile of the same pattern switches on its JIT code.
-    thread_local const bool compiled = backslashName.compile(kBackslashName) && capitalName.compile(kCapitalName) &&
-                                       backslashName.compile(kBackslashName) && capitalName.compile(kCapitalName);
-    if (!compiled) return std::string(line);
-    std::string s = line.find('\\') == std::string_view::npos ? std::string(line)
-                                                              : wrapNames(backslashName, line, &mStrMod_Capitalize);
-    s = wrapNames(capitalName, s, &mStrMod_Capitalize);
-    return casefold::ciReplaceAll(s, "==AOI==", "AOI");
+    thread_local ProperNames names;
+    return names.mark(std::string(line), &mStrMod_Capitalize);
 }
 
 std::string mSrcMod_TitleCaseAllCaps(std::string_view term) {
@@ -289,18 +306,14 @@ class LineMarker {
 public:
     LineMarker() {
         // A second compile of the same pattern switches on its JIT code.
-        for (int k = 0; k < 2; ++k) {
-            backslashName_.compile(kBackslashName);
-            capitalName_.compile(kCapitalName);
-            digitBar_.compile("\\d\\|");
-        }
+        for (int k = 0; k < 2; ++k) digitBar_.compile("\\d\\|");
     }
 
     // One line of the text: protect, proper names, target, abbreviations,
     // line numbers, finish, then "<br>" and LF, appended to out.
     void markLine(std::string_view line, const std::string& targetPattern, std::string& out) {
         std::string s = markupProtect(line);
-        s = properNames(std::move(s));
+        s = names_.mark(std::move(s), &capitalizeQuiet);
         s = target(s, targetPattern);
         s = abbreviations(std::move(s));
         markLineNumbers(s, lineBuf_, false);
@@ -309,20 +322,6 @@ public:
     }
 
 private:
-    static std::string changeCase(SharedRegEx& re, const std::string& current) {
-        return wrapNames(re, current, [](std::string_view name) { return capitalizeQuiet(name); });
-    }
-
-    // mSrcMod_MarkProperName.
-    std::string properNames(std::string s) {
-        if (!hasNameLetter(s)) return s;
-        if (s.find('\\') != std::string::npos) s = changeCase(backslashName_, s);
-        s = changeCase(capitalName_, s);
-        // Only "=" folds to "=": without "==" there is no "==AOI==".
-        if (s.find("==") == std::string::npos) return s;
-        return casefold::ciReplaceAll(s, "==AOI==", "AOI");
-    }
-
     // mSrcMod_MarkTargetString with the pattern made by targetPatternFor.
     std::string target(const std::string& line, const std::string& pattern) {
         if (pattern != targetPattern_) {
@@ -340,7 +339,8 @@ private:
         return replaced(s, "|", "</abb>");
     }
 
-    SharedRegEx backslashName_, capitalName_, digitBar_, target_;
+    ProperNames names_;
+    SharedRegEx digitBar_, target_;
     std::string targetPattern_;
     bool targetOk_ = false;
     std::string lineBuf_;

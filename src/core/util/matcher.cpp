@@ -252,63 +252,47 @@ std::string SharedRegEx::replace(std::string_view tmpl) const {
     return out;
 }
 
-std::string SharedRegEx::replaceAll(std::string_view text, std::string_view tmpl) {
+// Text that is not valid UTF-8 never matches: it is checked once here, so
+// that the searches from later offsets need not check the whole rest of it
+// again.
+template <typename Put>
+std::string SharedRegEx::replaceEach(std::string_view text, Put put) {
     Impl& d = *impl_;
-    if (!d.current) return std::string(text);
-    // Checked once here, so that the searches from later offsets need not
-    // check the whole rest of the text again. Text that is not valid UTF-8
-    // never matches.
-    if (!utf8::isValid(text)) return std::string(text);
-    const std::vector<TemplatePart> parts = parseTemplate(tmpl);
+    if (!d.current || !utf8::isValid(text)) return std::string(text);
     Compiled& c = *d.current;
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;  // end of the previous match
     std::size_t from = 0;    // where the next search starts
     while (from <= text.size()) {
-        int rc = d.match(text, from, PCRE2_NO_UTF_CHECK);
-        if (rc < 1) break;
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(c.data);
-        std::size_t s = std::max<std::size_t>(ov[0], copied);
-        std::size_t e = std::max<std::size_t>(ov[1], s);
-        out.append(text.substr(copied, s - copied));
-        expandInto(out, parts, text, ov, c.pairs);
-        copied = e;
-        if (e >= text.size()) break;  // a match ended at the end of the text
-        if (e == s) {
-            // Empty match: search again one character further; that
-            // character is copied with the next stretch.
-            from = e + utf8::sequenceLength(static_cast<unsigned char>(text[e]));
-        } else {
-            from = e;
-        }
-    }
-    if (copied < text.size()) out.append(text.substr(copied));
-    return out;
-}
-
-std::string SharedRegEx::replaceAllBy(std::string_view text,
-                                      const std::function<std::string(std::string_view)>& replacement) {
-    Impl& d = *impl_;
-    if (!d.current || !utf8::isValid(text)) return std::string(text);
-    Compiled& c = *d.current;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t copied = 0;
-    std::size_t from = 0;
-    while (from <= text.size()) {
         if (d.match(text, from, PCRE2_NO_UTF_CHECK) < 1) break;
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(c.data);
         const std::size_t s = std::max<std::size_t>(ov[0], copied);
         const std::size_t e = std::max<std::size_t>(ov[1], s);
         out.append(text.substr(copied, s - copied));
-        out += replacement(text.substr(s, e - s));
+        put(out, s, e, ov, c.pairs);
         copied = e;
-        if (e >= text.size()) break;
+        if (e >= text.size()) break;  // a match ended at the end of the text
+        // After an empty match, search again one character further; that
+        // character is copied with the next stretch.
         from = e == s ? e + utf8::sequenceLength(static_cast<unsigned char>(text[e])) : e;
     }
     if (copied < text.size()) out.append(text.substr(copied));
     return out;
+}
+
+std::string SharedRegEx::replaceAll(std::string_view text, std::string_view tmpl) {
+    const std::vector<TemplatePart> parts = parseTemplate(tmpl);
+    return replaceEach(text, [&](std::string& out, std::size_t, std::size_t, const PCRE2_SIZE* ov, uint32_t pairs) {
+        expandInto(out, parts, text, ov, pairs);
+    });
+}
+
+std::string SharedRegEx::replaceAllBy(std::string_view text,
+                                      const std::function<std::string(std::string_view)>& replacement) {
+    return replaceEach(text, [&](std::string& out, std::size_t s, std::size_t e, const PCRE2_SIZE*, uint32_t) {
+        out += replacement(text.substr(s, e - s));
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,10 @@ public:
     std::string replaceAllBy(std::string_view text,
                              const std::function<std::string(std::string_view)>& replacement);
 private:
+    // Every match, left to right, replaced by what put(out, start, end,
+    // ovector, pairs) appends for it; one pass over the text.
+    template <typename Put>
+    std::string replaceEach(std::string_view text, Put put);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -225,10 +225,10 @@ TEST_F(FilesTest, ReplacingAFileInAFolderThatTakesNoNewFile) {
     EXPECT_EQ(left, std::vector<fs::path>{"text.html"});
 }
 
-TEST_F(FilesTest, NoTemporaryFileForAnotherReasonThanARightLeavesTheFileAsItWas) {
-    // A name so long that its temporary file's name is too long: the folder
-    // takes new files, so the cause is not a missing right; the file is not
-    // written over in place and stays as it was.
+TEST_F(FilesTest, AFailedReplaceLeavesTheFileAsItWasAndNoTemporaryFile) {
+    // A name so long that the temporary file made beside it cannot be put in
+    // its place: even where writing in place is allowed, a write through a
+    // temporary file that fails leaves the file whole and nothing behind.
     const std::string name(250, 'q');
     const fs::path file = write(name, "old page\n");
     std::string error, data;
