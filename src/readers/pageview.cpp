@@ -606,16 +606,18 @@ PageView::Laid& PageView::laid(std::size_t block) {
 
     tabs.layOut(*layout, wrapWidth());
     const BoxMetrics strut = boxMetrics(QRawFont::fromFont(font));
-    qreal y = 0;
+    std::vector<qreal> rowTops{0};
+    rowTops.reserve(std::size_t(layout->lineCount()) + 1);
     for (int i = 0; i < layout->lineCount(); ++i) {
         QTextLine tl = layout->lineAt(i);
-        y += placeLine(tl, strut, y);
+        rowTops.push_back(rowTops.back() + placeLine(tl, strut, rowTops.back()));
     }
 
     if (cache_.size() >= kCacheLimit || cachedChars_ + text.size() > kCacheChars) trimCache();
     Laid& entry = cache_[block];
     entry.layout = std::move(layout);
-    entry.height = y;
+    entry.height = rowTops.back();
+    entry.rowTops = std::move(rowTops);
     cachedChars_ += text.size();
     return entry;
 }
@@ -816,9 +818,10 @@ void PageView::paintEvent(QPaintEvent*) {
         const qreal bottom = viewport()->height();
         const qsizetype selStart = selectionStart(), selEnd = selectionEnd();
         const QPalette pal = palette();
-        QTextCharFormat selected;
-        selected.setBackground(pal.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
-        selected.setForeground(pal.brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        const QBrush highlight = pal.brush(group, QPalette::Highlight);
+        QTextCharFormat selected;  // the text; its background is painted row by row
+        selected.setForeground(pal.brush(group, QPalette::HighlightedText));
         qreal y = -topOffset_;
         for (std::size_t b = topBlock_; b < blockCount() && y < bottom; ++b) {
             y += gapAbove(b);
@@ -828,22 +831,39 @@ void PageView::paintEvent(QPaintEvent*) {
             // The selection over this block (its line's LF shown as one space).
             const qsizetype from = std::max<qsizetype>(selStart, piece.start);
             const qsizetype to = std::min<qsizetype>(selEnd, piece.end);
-            if (to > from) selections.append({int(from - piece.start), int(to - from), selected});
-            if (y + entry.height > 0)
-                entry.layout->draw(&painter, QPointF(kBodyMargin, y), selections);
+            if (to > from) {
+                selections.append({int(from - piece.start), int(to - from), selected});
+                if (y + entry.height > 0) fillSelection(painter, entry, piece.at(from), piece.at(to), y, highlight);
+            }
             if (piece.last && selEnd > piece.end && selStart <= piece.end && piece.line + 1 < lineCount()) {
                 // The selected line end.
-                const QTextLine last = entry.layout->lineAt(entry.layout->lineCount() - 1);
+                const int row = entry.layout->lineCount() - 1;
+                const QTextLine last = entry.layout->lineAt(row);
                 const qreal x = kBodyMargin + last.x() + last.naturalTextWidth();
                 const qreal space =
                     QFontMetricsF(styleFormat(page_->lines[piece.line].style).font()).horizontalAdvance(QLatin1Char(' '));
-                painter.fillRect(QRectF(x, y + last.y(), space, last.height()), selected.background());
+                painter.fillRect(QRectF(x, y + entry.rowTop(row), space, entry.rowBottom(row) - entry.rowTop(row)),
+                                 highlight);
             }
+            if (y + entry.height > 0)
+                entry.layout->draw(&painter, QPointF(kBodyMargin, y), selections);
             y += entry.height;
         }
     }
     painter.end();
     emit painted();
+}
+
+void PageView::fillSelection(QPainter& painter, const Laid& entry, int from, int to, qreal y, const QBrush& brush) {
+    for (int i = 0; i < entry.layout->lineCount(); ++i) {
+        const QTextLine row = entry.layout->lineAt(i);
+        const int a = std::max(from, row.textStart()), b = std::min(to, row.textStart() + row.textLength());
+        if (a >= b) continue;
+        const qreal x1 = row.cursorToX(a), x2 = row.cursorToX(b);
+        painter.fillRect(QRectF(kBodyMargin + std::min(x1, x2), y + entry.rowTop(i), std::abs(x2 - x1),
+                                entry.rowBottom(i) - entry.rowTop(i)),
+                         brush);
+    }
 }
 
 const QTextLayout& PageView::layoutAt(qsizetype pos, qsizetype* start) {
@@ -867,7 +887,9 @@ QRectF PageView::cursorRect(qsizetype pos) {
             const int at = piece.at(pos);
             const QTextLine tl = entry.layout->lineForTextPosition(at);
             if (!tl.isValid()) return {};
-            const QRectF r(kBodyMargin + tl.cursorToX(at), y + tl.y(), 1, tl.height());
+            const int row = tl.lineNumber();
+            const QRectF r(kBodyMargin + tl.cursorToX(at), y + entry.rowTop(row), 1,
+                           entry.rowBottom(row) - entry.rowTop(row));
             return r.bottom() > 0 && r.top() < viewport()->height() ? r : QRectF();
         }
         y += entry.height;
@@ -888,8 +910,8 @@ qsizetype PageView::offsetAt(QPointF pos) {
             const QTextLayout& layout = *entry.layout;
             for (int i = 0; i < layout.lineCount(); ++i) {
                 const QTextLine tl = layout.lineAt(i);
-                if (pos.y() < y + tl.y() + tl.height() || i + 1 == layout.lineCount()) {
-                    if (pos.y() >= y + tl.y() + tl.height()) return piece.end;
+                if (pos.y() < y + entry.rowBottom(i) || i + 1 == layout.lineCount()) {
+                    if (pos.y() >= y + entry.rowBottom(i)) return piece.end;
                     return piece.start + tl.xToCursor(pos.x() - kBodyMargin);
                 }
             }
@@ -908,8 +930,10 @@ void PageView::ensureVisible(qsizetype start, qsizetype end) {
     Laid& entry = laid(b);
     const QTextLine first = entry.layout->lineForTextPosition(piece.at(start));
     const QTextLine last = entry.layout->lineForTextPosition(piece.at(end));
-    const qreal inBlock = gapAbove(b) + (first.isValid() ? first.y() : 0);
-    const qreal height = last.isValid() && first.isValid() ? last.y() + last.height() - first.y() : entry.height;
+    const qreal inBlock = gapAbove(b) + (first.isValid() ? entry.rowTop(first.lineNumber()) : 0);
+    const qreal height = last.isValid() && first.isValid()
+                             ? entry.rowBottom(last.lineNumber()) - entry.rowTop(first.lineNumber())
+                             : entry.height;
     const qreal view = viewport()->height();
     // Where the match is now, when it is near the view.
     qreal y = -topOffset_;

@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QPainter;
 class QTextLayout;
 
 namespace tarsivel::ui {
@@ -153,6 +154,14 @@ private:
     struct Laid {
         std::unique_ptr<QTextLayout> layout;
         qreal height = 0;
+        // Where each row's line box begins, and the height last: a row is
+        // as tall as a browser makes its line, which for some fonts is less
+        // than the text line Qt reckons (selection, hits and the caret take
+        // the row's box, never the taller one that reaches into its
+        // neighbours).
+        std::vector<qreal> rowTops;
+        qreal rowTop(int row) const { return rowTops[std::size_t(row)]; }
+        qreal rowBottom(int row) const { return rowTops[std::size_t(row) + 1]; }
     };
     // What a block shows: its line and the piece of it.
     struct Piece {
@@ -176,6 +185,9 @@ private:
     qsizetype pieceStart(std::size_t line, std::size_t piece);  // in the line
     qreal wrapWidth() const;
     Laid& laid(std::size_t block);
+    // The background of the selected [from, to) of a block laid out at y,
+    // row by row, each as tall as the row's line box.
+    static void fillSelection(QPainter& painter, const Laid& entry, int from, int to, qreal y, const QBrush& brush);
     qreal gapAbove(std::size_t block);
     qreal blockHeight(std::size_t block);
     qreal bodyLineHeight();  // of the body's font: a scroll step

@@ -771,6 +771,36 @@ TEST(PageView, LinesAreAsTallAsABrowserMakesThem) {
     if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
 }
 
+TEST(PageView, ASelectedRowIsHighlightedAsTallAsItsLineAndNoTaller) {
+    // Qt reckons the URW fonts' Type 1 faces taller than the lines a browser
+    // makes: the highlight of a row must keep to the row's line box, else it
+    // covers the descenders of the row above.
+    if (!QFontDatabase::hasFamily("Nimbus Sans")) GTEST_SKIP() << "Nimbus Sans is not installed (fonts-urw-base35)";
+    for (const char* size : {"12", "14", "16"}) {
+        SCOPED_TRACE(size);
+        Shown shown(styledPage("<p class=\"v1\">gypq gypq<br>\ngypq gypq<br>\ngypq gypq</p>", "Nimbus Sans", size));
+        const auto& lines = shown->page()->lines;
+        ASSERT_EQ(lines.size(), 3u);
+        const QRectF first = shown->cursorRect(lines[0].start), second = shown->cursorRect(lines[1].start);
+        const qreal pitch = second.top() - first.top();
+        EXPECT_EQ(second.height(), pitch);
+        shown->setSelection(lines[1].start, lines[1].start + lines[1].length);
+        const QImage img = shown.grab();
+        const QColor highlight =
+            shown->palette().color(shown->hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+        int top = -1, bottom = -1;
+        const int x = int(shown->cursorRect(lines[1].start + 2).center().x());
+        for (int y = 0; y < img.height(); ++y) {
+            if (pixelsNear(img, QRect(x - 3, y, 7, 1), highlight) == 0) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        ASSERT_GE(top, 0);
+        EXPECT_EQ(top, int(std::lround(second.top())));
+        EXPECT_EQ(bottom - top + 1, int(std::lround(pitch)));
+    }
+}
+
 TEST(PageViewer, ALongPageShowsItsTopAtOnceAndTheWholeLater) {
     PageViewer viewer;
     viewer.resize(600, 400);
