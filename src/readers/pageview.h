@@ -19,21 +19,24 @@
 // blocks (so it can stop inside a long line), and the view keeps the block
 // at its top and how far that block is scrolled up.
 //
+// The view is the glue of its parts: the blocks (blockmap.h), their layouts
+// (blocklayout.h, with the line boxes of lineboxes.h) and the keyboard's
+// caret (keycaret.h); it scrolls, paints and takes the mouse, the keys and
+// the clipboard.
+//
 // Nothing in a page is run or loaded: the view paints text and nothing else.
 #include "core/page/page.h"
+#include "readers/blocklayout.h"
+#include "readers/blockmap.h"
+#include "readers/keycaret.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QFont>
 #include <QMimeData>
-#include <QPointer>
-#include <QTextCharFormat>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <vector>
 
 class QPainter;
 class QTextLayout;
@@ -60,23 +63,7 @@ private:
     qsizetype start_, end_;
 };
 
-// The lines of a page that the view shows in pieces (see above), each with
-// the index of its first block: made on any thread, so that the whole of a
-// long page is looked through on the thread that parsed it.
-struct LongLineIndex {
-    struct Entry {
-        std::size_t line = 0;
-        std::size_t firstBlock = 0;
-    };
-    std::vector<Entry> lines;     // in line order
-    std::size_t indexed = 0;      // the page's lines looked at so far
-    std::size_t extraBlocks = 0;  // blocks beyond one a line
-    // Looks at the page's lines from `indexed` on (those before are the
-    // same as in the page indexed before).
-    void extend(const pagemodel::Page& page);
-};
-
-class PageView : public QAbstractScrollArea {
+class PageView : public QAbstractScrollArea, private CaretView {
     Q_OBJECT
 public:
     explicit PageView(QWidget* parent = nullptr);
@@ -114,9 +101,9 @@ public:
     std::size_t topLine() const;
     qreal topOffset() const { return topOffset_; }
     // Scrolls by dy pixels (positive: down), within the page.
-    void scrollByPixels(qreal dy);
+    void scrollByPixels(qreal dy) override;
     // The text offset at a point of the viewport.
-    qsizetype offsetAt(QPointF pos);
+    qsizetype offsetAt(QPointF pos) override;
     // The layout that shows the text offset pos as the view shows it (laid
     // out at the view's width): that of its line, or of the piece of a long
     // line that holds it (at the line's end: the last piece). start is set
@@ -126,10 +113,10 @@ public:
     const QTextLayout& layoutOf(std::size_t line);
     // Where the character at a text offset is in the viewport (one text
     // line high, a pixel wide); an empty rectangle when it is not on screen.
-    QRectF cursorRect(qsizetype pos);
+    QRectF cursorRect(qsizetype pos) override;
     // The characters of the layouts kept of blocks laid out before (what
     // their memory grows with).
-    qsizetype cachedCharacters() const { return cachedChars_; }
+    qsizetype cachedCharacters() const { return layouts_.cachedChars(); }
 
 signals:
     // The viewport has painted (the benchmark waits for it).
@@ -151,103 +138,47 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    struct Laid {
-        std::unique_ptr<QTextLayout> layout;
-        qreal height = 0;
-        // Where each row's line box begins, and the height last: a row is
-        // as tall as a browser makes its line, which for some fonts is less
-        // than the text line Qt reckons (selection, hits and the caret take
-        // the row's box, never the taller one that reaches into its
-        // neighbours).
-        std::vector<qreal> rowTops;
-        qreal rowTop(int row) const { return rowTops[std::size_t(row)]; }
-        qreal rowBottom(int row) const { return rowTops[std::size_t(row) + 1]; }
-    };
-    // What a block shows: its line and the piece of it.
-    struct Piece {
-        std::size_t line = 0;
-        qsizetype start = 0, end = 0;  // in the page's text
-        bool last = true;  // the line's last piece
-        // A text offset in the piece's layout (held to the piece).
-        int at(qsizetype pos) const { return int(std::clamp<qsizetype>(pos - start, 0, end - start)); }
-    };
+    using Laid = BlockLayout::Laid;
     struct Position {
         std::size_t block = 0;
         qreal offset = 0;
     };
 
-    std::size_t lineCount() const { return page_ ? page_->lines.size() : 0; }
-    std::size_t blockCount() const { return lineCount() + longLines_.extraBlocks; }
-    std::size_t firstBlock(std::size_t line) const;
-    std::pair<std::size_t, std::size_t> lineOfBlock(std::size_t block) const;  // line, piece
-    std::size_t blockOf(qsizetype pos);
-    Piece pieceOf(std::size_t block);
-    qsizetype pieceStart(std::size_t line, std::size_t piece);  // in the line
+    std::size_t lineCount() const { return blocks_.lineCount(); }
+    std::size_t blockCount() const { return blocks_.blockCount(); }
     qreal wrapWidth() const;
-    Laid& laid(std::size_t block);
+    // A block laid out at the view's width.
+    Laid& laid(std::size_t block) { return layouts_.laid(block, wrapWidth(), topBlock_); }
     // The background of the selected [from, to) of a block laid out at y,
     // row by row, each as tall as the row's line box.
     static void fillSelection(QPainter& painter, const Laid& entry, int from, int to, qreal y, const QBrush& brush);
     qreal gapAbove(std::size_t block);
     qreal blockHeight(std::size_t block);
-    qreal bodyLineHeight();  // of the body's font: a scroll step
-    // A style's format; smallLetters: of the small letters of its small capitals.
-    const QTextCharFormat& styleFormat(std::size_t style, bool smallLetters = false);
+    qreal bodyLineHeight() override;  // of the body's font: a scroll step
     Position maxTop();
     // from moved by dy pixels within the page (setTop holds it to maxTop).
     Position moved(Position from, qreal dy);
     void setTop(Position top);
     void syncScrollBar();
     void resetGeometry();  // after a change of page or width
-    void trimCache();
-    void clearCache();
     void selectTo(qsizetype pos, bool keepAnchor);
-    void ensureVisible(qsizetype start, qsizetype end);
+    void ensureVisible(qsizetype start, qsizetype end) override;
     void autoScroll();
 
-    // Keyboard selection: Shift with an arrow, Home, End, Page Up or Page
-    // Down moves the selection's moving end (the anchor stays) and scrolls it
-    // into view. Without a selection the moving end starts where the last
-    // click put it (the top of the page before any). False for other keys.
-    bool extendSelection(QKeyEvent* event);
-    // A visual (wrapped) row: a block and a text line of its layout.
-    struct Row {
-        std::size_t block = 0;
-        int row = 0;
-    };
-    // The moving end after a keyboard move: the x that Up and Down keep (in
-    // the layout; -1: none), and whether it shows at the end of the row
-    // before the one it starts (End on a row wrapped inside a word). Holds
-    // while the moving end is still at `at` on the same page.
-    struct KeyCaret {
-        qsizetype at = -1;
-        qreal goalX = -1;
-        bool rowEnd = false;
-        const pagemodel::Page* page = nullptr;
-    };
-    Row rowOf(qsizetype pos);
-    KeyCaret rowEndOf(std::size_t block, int row);
-    KeyCaret characterStep(int direction);
-    KeyCaret rowStep(int direction);
-    KeyCaret rowEdge(bool end);
-    KeyCaret pageStep(int direction);
-    qreal caretX();  // the moving end's x in its layout, or the goal x
-    void moveCursorTo(KeyCaret to, int direction);
-    KeyCaret caret_;
-    bool caretHolds() const { return caret_.at == cursor_ && caret_.page == page_.get(); }
+    // What the keyboard's caret sees of the view.
+    BlockMap& blocks() override { return blocks_; }
+    const QTextLayout& blockLayout(std::size_t block) override { return *laid(block).layout; }
+    qsizetype movingEnd() const override { return cursor_; }
+    void setMovingEnd(qsizetype pos) override { selectTo(pos, true); }
+    qreal layoutLeft() const override;
+    std::pair<std::size_t, qreal> scrollPosition() const override { return {topBlock_, topOffset_}; }
+    qreal viewHeight() const override;
 
     SharedPage page_;
-    std::unordered_map<std::size_t, Laid> cache_;  // by block
-    qsizetype cachedChars_ = 0;                    // the characters of its layouts
-    struct Formats {
-        std::optional<QTextCharFormat> full, small;
-    };
-    std::vector<Formats> formats_;  // by style index, made when first used
-    QString defaultFamily_;
+    BlockMap blocks_;
+    BlockLayout layouts_{blocks_};
+    CaretMoves caret_{*this};
     int laidWidth_ = -1;
-
-    LongLineIndex longLines_;
-    std::unordered_map<std::size_t, std::vector<qsizetype>> pieceStarts_;  // by line; -1: not made yet
 
     std::size_t topBlock_ = 0;
     qreal topOffset_ = 0;

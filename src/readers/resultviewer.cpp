@@ -1,6 +1,7 @@
 #include "readers/resultviewer.h"
 
 #include "core/page/page.h"
+#include "readers/blockmap.h"
 #include "readers/pageview.h"
 
 #include <QCoreApplication>

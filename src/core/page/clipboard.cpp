@@ -6,7 +6,9 @@
 // measured and then written, in pieces on several threads, straight into
 // the string asked for (UTF-8 bytes or UTF-16), each style once as a class
 // in a <style> block and each run as a <span> of its class.
-#include "core/page/internal.h"
+#include "core/page/chars.h"
+#include "core/page/page.h"
+#include "core/page/threads.h"
 
 #include "core/util/utf8.h"
 

@@ -1,5 +1,9 @@
 // Find in page, and the line and run at an offset.
-#include "core/page/internal.h"
+#include "core/page/chars.h"
+#include "core/page/page.h"
+#include "core/util/casefold.h"
+
+#include <vector>
 
 namespace tarsivel::pagemodel {
 

@@ -1,11 +1,40 @@
 #pragma once
-// The reader of a page's HTML (see reader.cpp).
-#include "core/page/internal.h"
+// The reader of a page's HTML (see reader.cpp): its tags and its parser.
+#include "core/page/chars.h"
+#include "core/page/style.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace tarsivel::pagemodel {
+
+// A tag delimiter after a tag name.
+constexpr bool endsName(unsigned char c) { return isSpace(c) || c == '/' || c == '>'; }
+
+// A parsed tag.
+struct Tag {
+    bool complete = false;  // false: the page ends inside it (dropped)
+    std::size_t end = 0;    // just after its '>'
+    std::string_view name;  // as written
+    std::string_view cls, style;
+};
+
+// Reads the tag whose name starts at h[i] (after "<" or "</").
+Tag readTag(std::string_view h, std::size_t i);
+
+// Is there a "<p" start tag (p followed by a delimiter) at h[i]? A "</p"
+// end tag, a "<br" tag?
+bool pStartAt(std::string_view h, std::size_t i);
+bool pEndAt(std::string_view h, std::size_t i);
+bool brAt(std::string_view h, std::size_t i);
+
+// ---------------------------------------------------------------------------
+// The parser
 
 constexpr std::uint32_t kNoStyle = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kMaxDepth = 256;  // deeper inline elements are read as text of the deepest

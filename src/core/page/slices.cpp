@@ -11,6 +11,7 @@
 // inline element) the previous parser simply goes on over the slice, so the
 // result is always the one-thread result.
 #include "core/page/reader.h"
+#include "core/page/threads.h"
 
 #include <exception>
 

@@ -2,7 +2,9 @@
 // <style> elements, read into selectors and declarations, and the computed
 // style of each element from them, its style attribute and the HTML
 // defaults.
-#include "core/page/internal.h"
+#include "core/page/style.h"
+
+#include "core/page/chars.h"
 
 #include <charconv>
 #include <cmath>

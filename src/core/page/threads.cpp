@@ -1,5 +1,5 @@
 // The threads of the page model and the memory of its pages.
-#include "core/page/internal.h"
+#include "core/page/threads.h"
 
 #include <QThread>
 #include <QThreadPool>

@@ -1,0 +1,72 @@
+#pragma once
+// The layouts of the page view's blocks: each block (a line, or a piece of a
+// long one; see blockmap.h) laid out with QTextLayout at a width, in the
+// formats of the page's styles, with small capitals made as a browser makes
+// them, a browser's tab stops and its line boxes (lineboxes.h). Only the
+// blocks the view paints or scrolls over are laid out, and a bounded number
+// of them kept.
+#include "readers/blockmap.h"
+
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextLayout>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tarsivel::ui {
+
+class BlockLayout {
+public:
+    // The layouts of the blocks of blocks' page (blocks outlives this).
+    explicit BlockLayout(BlockMap& blocks);
+
+    struct Laid {
+        std::unique_ptr<QTextLayout> layout;
+        qreal height = 0;
+        // Where each row's line box begins, and the height last: a row is
+        // as tall as a browser makes its line, which for some fonts is less
+        // than the text line Qt reckons (selection, hits and the caret take
+        // the row's box, never the taller one that reaches into its
+        // neighbours).
+        std::vector<qreal> rowTops;
+        qreal rowTop(int row) const { return rowTops[std::size_t(row)]; }
+        qreal rowBottom(int row) const { return rowTops[std::size_t(row) + 1]; }
+    };
+
+    // The block laid out at width (the one kept, when it is); when too many
+    // are kept, those far from top (the block at the top of the view) are
+    // dropped first.
+    Laid& laid(std::size_t block, qreal width, std::size_t top);
+    // The block as kept, nullptr when it is not laid out.
+    const Laid* cached(std::size_t block) const;
+
+    // A style's format; smallLetters: of the small letters of its small capitals.
+    const QTextCharFormat& styleFormat(std::size_t style, bool smallLetters = false);
+
+    // Drops the formats (for another page).
+    void clearFormats() { formats_.clear(); }
+    // Drops the layouts (for another page or width).
+    void clearCache();
+    // Drops the layouts of block and those after it.
+    void dropFrom(std::size_t block);
+    // The characters of the layouts kept (what their memory grows with).
+    qsizetype cachedChars() const { return cachedChars_; }
+
+private:
+    void trimCache(std::size_t top);
+
+    BlockMap& blocks_;
+    std::unordered_map<std::size_t, Laid> cache_;  // by block
+    qsizetype cachedChars_ = 0;                    // the characters of its layouts
+    struct Formats {
+        std::optional<QTextCharFormat> full, small;
+    };
+    std::vector<Formats> formats_;  // by style index, made when first used
+    QString defaultFamily_;
+};
+
+} // namespace tarsivel::ui

@@ -1,0 +1,116 @@
+#include "readers/lineboxes.h"
+
+#include <QByteArray>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+#include <QString>
+#include <QTextLine>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace tarsivel::ui {
+
+std::optional<BoxMetrics> scaled(const DesignMetrics& d, qreal pixelSize) {
+    if (d.unitsPerEm <= 0) return std::nullopt;
+    const qreal scale = pixelSize / d.unitsPerEm;
+    const qreal ascent = std::round(d.ascender * scale);
+    const qreal descent = std::round(-d.descender * scale);
+    const qreal gap = std::round(std::max(0, d.height - d.ascender + d.descender) * scale);
+    if (ascent + descent <= 0) return std::nullopt;
+    return BoxMetrics{ascent + std::floor(gap / 2), descent + std::ceil(gap / 2)};
+}
+
+namespace {
+
+qint16 bigEndian16(const QByteArray& table, int at) {
+    return qint16((quint8(table[at]) << 8) | quint8(table[at + 1]));
+}
+
+} // namespace
+
+std::optional<DesignMetrics> tableMetrics(const QRawFont& font) {
+    const QByteArray hhea = font.fontTable("hhea");
+    if (hhea.size() < 10) return std::nullopt;
+    const int ascender = bigEndian16(hhea, 4), descender = bigEndian16(hhea, 6);
+    return DesignMetrics{int(font.unitsPerEm()), ascender, descender,
+                         ascender - descender + std::max<int>(0, bigEndian16(hhea, 8))};
+}
+
+std::optional<DesignMetrics> fileMetrics(const QRawFont& font) {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+    }();
+    if (!library) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.familyName().toUtf8().constData()));
+    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(font.styleName().toUtf8().constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
+    FcFontSet* faces = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (!faces) return std::nullopt;
+    std::optional<DesignMetrics> metrics;
+    FcPattern* chosen = nullptr;
+    for (int i = 0; i < faces->nfont; ++i) {
+        FcChar8* format = nullptr;
+        const bool openType = FcPatternGetString(faces->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+                              (qstrcmp(reinterpret_cast<const char*>(format), "TrueType") == 0 ||
+                               qstrcmp(reinterpret_cast<const char*>(format), "CFF") == 0);
+        if (openType || !chosen) chosen = faces->fonts[i];
+        if (openType) break;
+    }
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (chosen && FcPatternGetString(chosen, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(chosen, FC_INDEX, 0, &index);
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) == 0) {
+            if (FT_IS_SCALABLE(face))
+                metrics = DesignMetrics{face->units_per_EM, face->ascender, face->descender, face->height};
+            FT_Done_Face(face);
+        }
+    }
+    FcFontSetDestroy(faces);
+    return metrics;
+}
+
+BoxMetrics boxMetrics(const QRawFont& font) {
+    static QHash<QString, std::optional<DesignMetrics>> faces;
+    static QHash<QString, BoxMetrics> known;  // by face and size
+    const QString face = font.familyName() + QLatin1Char('\n') + font.styleName() + QLatin1Char('\n') +
+                         QString::number(font.weight());
+    const QString key = face + QLatin1Char('\n') + QString::number(font.pixelSize());
+    const auto it = known.constFind(key);
+    if (it != known.constEnd()) return *it;
+    auto design = faces.constFind(face);
+    if (design == faces.constEnd()) {
+        std::optional<DesignMetrics> d = tableMetrics(font);
+        design = faces.insert(face, d ? d : fileMetrics(font));
+    }
+    std::optional<BoxMetrics> m = *design ? scaled(**design, font.pixelSize()) : std::nullopt;
+    if (!m) m = BoxMetrics{std::round(font.ascent()), std::round(font.descent())};
+    known.insert(key, *m);
+    return *m;
+}
+
+qreal placeLine(QTextLine& line, const BoxMetrics& strut, qreal y) {
+    qreal above = strut.above, below = strut.below;
+    if (line.textLength() > 0) {
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            const BoxMetrics m = boxMetrics(run.rawFont());
+            above = std::max(above, m.above);
+            below = std::max(below, m.below);
+        }
+    }
+    line.setPosition(QPointF(0, y + above - line.ascent()));
+    return above + below;
+}
+
+} // namespace tarsivel::ui
