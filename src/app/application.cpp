@@ -14,7 +14,6 @@
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -103,11 +102,9 @@ void mFiMod_OpenThisModule(const fs::path& preferencesFolder) {
     if (itemExists(refs.makerFolder)) return;
     if (!createFolder(refs.makerFolder)) return;
 
-    QSaveFile file(QString::fromStdString((refs.makerFolder / "LocalUserName").string()));
-    const QByteArray line = QByteArray::fromStdString(localUserName()) + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size() || !file.commit()) {
+    std::string error;
+    if (!writeFileAtomically(refs.makerFolder / "LocalUserName", localUserName() + '\n', error))
         showMessage("Error: mFiMod_OpenThisModule ");
-    }
 }
 
 void mCntMod_OpenThisModule() {

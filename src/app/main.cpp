@@ -6,9 +6,14 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <exception>
 
 int main(int argc, char** argv) {
+    // A write past the process's file-size limit then fails with "File too
+    // large" and is reported like a full disk, instead of ending the program
+    // with every unsaved page.
+    std::signal(SIGXFSZ, SIG_IGN);
     tarsivel::ui::Tarsivel app(argc, argv);
     tarsivel::ui::QtServices services;
     tarsivel::ScopedServices installed(services);

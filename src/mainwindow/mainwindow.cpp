@@ -12,6 +12,7 @@
 #include "core/util/casefold.h"
 #include "core/util/lines.h"
 #include "core/util/numbers.h"
+#include "core/util/prefs.h"
 #include "core/util/services.h"
 #include "core/search/search.h"
 
@@ -31,7 +32,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -764,19 +764,10 @@ void MainWindow::mWritePref() {
     const std::filesystem::path file = folder / kPrefFileName;
     // Written to a temporary file and renamed, so a failed write leaves the
     // previous preferences in place.
-    QSaveFile out(QString::fromStdString(file.string()));
-    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    for (int v : preferenceValues()) {
-        if (!ok) break;
-        const QByteArray line = QByteArray::number(v) + '\n';
-        ok = out.write(line) == line.size();
-        backgroundTask();
-    }
-    if (ok) ok = out.commit();
-    else out.cancelWriting();
-    if (!ok)
-        showMessage("The preferences could not be saved in \"" + file.string() + "\": " +
-                    utf8(out.errorString()));
+    const std::vector<int> values = preferenceValues();
+    std::string error, reason;
+    if (!prefs::writeIntLines(file, std::vector<int32_t>(values.begin(), values.end()), error, &reason))
+        showMessage("The preferences could not be saved in \"" + file.string() + "\": " + reason);
 }
 
 void MainWindow::mReadPref() {

@@ -8,9 +8,11 @@
 #include "core/builder/builder.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wordlistmodel.h"
+#include "support/childprocess.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -27,7 +29,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -665,6 +669,27 @@ TEST_F(MainWindowTest, AnUnwritableSupportFolderIsReported) {
     ASSERT_EQ(tarsivel::apptest::recorder().messages.size(), 1u);
     EXPECT_NE(tarsivel::apptest::recorder().messages[0].find("MainWindowPref"), std::string::npos);
     EXPECT_EQ(readFile(blocked), "x");
+}
+
+// On a full disk (no byte may be written) the close reports the file and the
+// reason, and the old preferences stay with nothing beside them.
+TEST_F(MainWindowTest, APreferenceWriteOnAFullDiskKeepsTheOldFile) {
+    MainWindow* w = MainWindow::instance();
+    const std::string old = "20\n30\n600\n550\n1\n-1\n-1\n-1\n-1\n2\n3\n";
+    writePref(old);
+    const std::string shown = tarsivel::test::inChildProcess(
+        [&] {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w, &close);  // the close event alone: no window is hidden
+            std::string out;
+            for (const std::string& m : tarsivel::apptest::recorder().messages) out += m + "\n";
+            return out;
+        },
+        0);
+    EXPECT_EQ(shown, "The preferences could not be saved in \"" + prefFile().string() + "\": " +
+                         std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(readFile(prefFile()), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(prefFile().parent_path()), fs::directory_iterator()), 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "readers/qtxwindow.h"
 #include "readers/pageview.h"
 #include "readers/resultviewer.h"
+#include "support/childprocess.h"
 #include "support/decomposed.h"
 #include "support/lockedfolder.h"
 
@@ -29,8 +30,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 using namespace tarsivel::ui;
 using tarsivel::mSrcMod_GetHtmlHead;
@@ -212,6 +216,39 @@ TEST_F(QtxWindowLogic, SaveReplacesAFileInAFolderThatTakesNoNewFile) {
     EXPECT_TRUE(w->mSavePage(target));
     EXPECT_EQ(readFile(target), w->pHtmlData[0]);
     EXPECT_TRUE(recorder().messages.empty());
+}
+
+// A page that does not fit on the disk (a file-size limit below its size):
+// Save shows why, naming the file, and the old file keeps every byte, in a
+// folder that takes new files and in one that takes none (written in place).
+TEST_F(QtxWindowLogic, SaveOnAFullDiskKeepsTheOldFile) {
+    QtxWindow* w = QtxWindow::instance();
+    w->SetText("<p>" + std::string(20000, 'x') + "</p>");
+    const std::string old(6000, 'o');
+    for (const bool locked : {false, true}) {
+        const fs::path dir = freshFolder("full");
+        const fs::path target = dir / "text.html";
+        std::ofstream(target, std::ios::binary) << old;
+        std::optional<tarsivel::test::LockedFolder> lock;
+        if (locked) {
+            lock.emplace(dir);
+            if (!lock->locked()) GTEST_SKIP() << lock->why();
+        }
+        const std::string shown = tarsivel::test::inChildProcess(
+            [&] {
+                const bool saved = w->mSavePage(target);
+                std::string out = saved ? "saved\n" : "";
+                for (const std::string& m : recorder().messages) out += m + "\n";
+                return out;
+            },
+            8192);
+        lock.reset();
+        EXPECT_EQ(shown, "The page could not be saved. Cannot write the file \"" + target.string() + "\": " +
+                             std::strerror(EFBIG) + "\n")
+            << (locked ? "no new file" : "new files");
+        EXPECT_TRUE(readFile(target) == old) << (locked ? "no new file" : "new files");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
 }
 
 TEST_F(QtxWindowLogic, FindInPageReportsWhatTheViewerDoesNotFind) {

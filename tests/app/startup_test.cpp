@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/folders.h"
+#include "support/childprocess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,6 +125,25 @@ TEST_F(StartupTest, ExistingItemsAreUsedUnchanged) {
     EXPECT_EQ(readFile(app / "DictionaryFolder"), "not a folder");
     EXPECT_FALSE(fs::exists(config / "Ostrel_Works" / "LocalUserName"));
     EXPECT_TRUE(fs::is_directory(config / "Ostrel_Works" / "Tarsivel"));
+}
+
+// On a full disk the folders are made, but "LocalUserName" cannot be written:
+// the failure is reported and no file, cut short or temporary, is left.
+TEST_F(StartupTest, LocalUserNameOnAFullDiskIsReportedAndLeavesNoFile) {
+    const fs::path app = freshFolder("app");
+    const fs::path config = freshFolder("config");
+    const std::string shown = tarsivel::test::inChildProcess(
+        [&] {
+            run(app, config);
+            std::string out;
+            for (const std::string& m : recorder().messages) out += m + "\n";
+            return out;
+        },
+        0);
+    EXPECT_NE(shown.find("Error: mFiMod_OpenThisModule \n"), std::string::npos) << shown;
+    EXPECT_TRUE(fs::is_directory(config / "Ostrel_Works"));
+    EXPECT_EQ(snapshot(config / "Ostrel_Works").count("LocalUserName"), 0u);
+    for (const auto& [name, kind] : snapshot(config)) EXPECT_EQ(kind.rfind("dir", 0), 0u) << name;
 }
 
 TEST_F(StartupTest, FailedCreationNamesThePathAndNeverClaimsSuccess) {

@@ -4,18 +4,17 @@
 #include "core/util/lines.h"
 #include "core/util/services.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QString>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -222,82 +221,219 @@ fs::path findChildIgnoringCase(const fs::path& folder, std::string_view name) {
 
 namespace {
 
-// Writes all of data to an open device; false when a write fails.
-bool writeAll(QFileDevice& out, std::string_view data) {
-    qint64 written = 0;
-    while (written < static_cast<qint64>(data.size())) {
-        const qint64 n = out.write(data.data() + written, static_cast<qint64>(data.size()) - written);
-        if (n <= 0) return false;
-        written += n;
+std::string errnoText(int err) { return std::generic_category().message(err); }
+
+// Writes all of data at offset, through short writes and interrupted calls.
+// Returns 0 or the errno of the write that failed; done is what was written.
+int writeAt(int fd, std::string_view data, off_t offset, std::size_t& done) {
+    done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done,
+                                   offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;  // no progress on a regular file: give up
+        done += static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
 
-std::string cannotWrite(const fs::path& file, const QFileDevice& device) {
-    return "Cannot write the file \"" + file.string() + "\": " + device.errorString().toStdString();
+// Reads the whole open file from its start; 0 or the errno of the failure.
+int readAll(int fd, std::string& out) {
+    out.clear();
+    char buf[1 << 16];
+    off_t at = 0;
+    while (true) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        out.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
 }
 
-// The existing file written over directly, for a folder that takes no new file.
-bool writeInPlace(const fs::path& file, std::string_view data, std::string& error) {
-    QFile out(QFile::decodeName(file.c_str()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeAll(out, data) || !out.flush()) {
-        error = cannotWrite(file, out);
+int syncFile(int fd) {
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+// Linux releases the descriptor even when close is interrupted, and the data
+// has been synced before: only a real error counts.
+int closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
+
+// The file a write replaces: file itself, or the end of its chain of symbolic
+// links (a link to a missing file makes that file).
+fs::path writeTarget(const fs::path& file) {
+    fs::path target = file;
+    std::error_code ec;
+    for (int depth = 0; depth < 40 && fs::is_symlink(target, ec); ++depth) {
+        const fs::path link = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return target;
+}
+
+// A new empty file in folder named ".tarsivel-" and eight random characters,
+// made with 0666 less the umask (a name taken is tried again). Returns its
+// descriptor, or -1 with errno set.
+int makeTemporary(const fs::path& folder, std::string& path) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".tarsivel-";
+        for (int i = 0; i < 8; ++i) name += kChars[random() % (sizeof kChars - 1)];
+        path = (folder / name).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// After the rename the new file is in place; syncing its folder only makes
+// the rename outlast a crash, and its failure leaves the caller nothing to do.
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes old[0, upTo) back at the start of the file, gives the file its old
+// length again and syncs it.
+bool putBack(int fd, const std::string& old, std::size_t upTo) {
+    std::size_t done = 0;
+    if (writeAt(fd, std::string_view(old).substr(0, upTo), 0, done) != 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    if (st.st_size != static_cast<off_t>(old.size()) && ::ftruncate(fd, static_cast<off_t>(old.size())) != 0)
+        return false;
+    return syncFile(fd) == 0;
+}
+
+// Writes data over the existing file target, for a folder that takes no new
+// file. The file is never cut short first, so that a failure can leave it as
+// it was:
+//  1. its old content is read into memory;
+//  2. a longer text has its whole length reserved first (fallocate), which
+//     fails on a full disk, a quota or a file-size limit before a byte of
+//     the file changes (a partial reservation is cut off again); a file
+//     system that cannot reserve goes on to 3 with the old bytes at hand;
+//  3. the new bytes are written from the start, over the old ones;
+//  4. only then is a shorter text's rest cut off (ftruncate), and the file
+//     synced (fsync) and closed.
+// When 3 or 4 fails, the old bytes of the stretch written over (all of them
+// once the rest was cut off) are written back, the old length restored and
+// the file synced; the reason says so should that fail too.
+bool writeInPlace(const fs::path& target, std::string_view data, std::string& why) {
+    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        why = errnoText(errno);
         return false;
     }
-    out.close();
-    if (out.error() != QFileDevice::NoError) {
-        error = cannotWrite(file, out);
-        return false;
-    }
-    return true;
-}
-
-// Whether the folder of file refuses new files for want of a right (EACCES,
-// EPERM), found by trying to make one. Other refusals (a full disk, a quota,
-// a read-only file system, a name too long) are not a folder that only takes
-// no new file: writing over the file there could lose it.
-bool folderRefusesNewFiles(const fs::path& file) {
-    std::string probe = (file.parent_path() / ".tarsivel-XXXXXX").string();
-    const int fd = ::mkstemp(probe.data());
-    if (fd >= 0) {
+    std::string old;
+    int err = readAll(fd, old);
+    if (err) {
         ::close(fd);
-        ::unlink(probe.c_str());
+        why = "its content cannot be read: " + errnoText(err);
         return false;
     }
-    return errno == EACCES || errno == EPERM;
+    const off_t oldSize = static_cast<off_t>(old.size());
+    if (data.size() > old.size()) {
+        int r;
+        while ((r = ::fallocate(fd, 0, 0, static_cast<off_t>(data.size()))) != 0 && errno == EINTR) {}
+        if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+            err = errno;
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_size != oldSize) (void)::ftruncate(fd, oldSize);
+            ::close(fd);
+            why = errnoText(err);
+            return false;
+        }
+    }
+    std::size_t done = 0;
+    bool cut = false;
+    err = writeAt(fd, data, 0, done);
+    if (!err && data.size() < old.size()) {
+        if (::ftruncate(fd, static_cast<off_t>(data.size())) == 0) cut = true;
+        else err = errno;
+    }
+    if (!err) err = syncFile(fd);
+    if (!err) {
+        err = closeFile(fd);
+        if (!err) return true;
+        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    }
+    const bool restored = fd >= 0 && putBack(fd, old, cut ? old.size() : std::min(done, old.size()));
+    if (fd >= 0) ::close(fd);
+    why = errnoText(err);
+    if (!restored) why += "; its old content could not be put back";
+    return false;
+}
+
+// The work of writeFileAtomically; on failure why is the reason alone.
+bool replaceFile(const fs::path& file, std::string_view data, bool inPlaceAllowed, std::string& why) {
+    const fs::path target = writeTarget(file);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+        why = errnoText(errno);
+        return false;
+    }
+    if (exists && S_ISDIR(st.st_mode)) {
+        why = "it is a folder";
+        return false;
+    }
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        why = errnoText(errno);
+        return false;
+    }
+    const fs::path folder = target.parent_path();
+    std::string temporary;
+    const int fd = makeTemporary(folder, temporary);
+    if (fd < 0) {
+        const int err = errno;
+        // Only a folder that refuses new files for want of a right, and
+        // never a full disk or a quota, has an existing file written in place.
+        if (inPlaceAllowed && (err == EACCES || err == EPERM) && exists && S_ISREG(st.st_mode))
+            return writeInPlace(target, data, why);
+        why = "no temporary file can be made in its folder: " + errnoText(err);
+        return false;
+    }
+    int err = 0;
+    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+    std::size_t done = 0;
+    if (!err) err = writeAt(fd, data, 0, done);
+    if (!err) err = syncFile(fd);
+    const int closed = closeFile(fd);
+    if (!err) err = closed;
+    if (!err && ::rename(temporary.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(temporary.c_str());
+        why = errnoText(err);
+        return false;
+    }
+    syncFolder(folder);
+    return true;
 }
 
 } // namespace
 
 bool writeFileAtomically(const fs::path& file, std::string_view data, std::string& error,
-                         WhenNoTemporaryFile noTemporary) {
+                         WhenNoTemporaryFile noTemporary, std::string* reason) {
     error.clear();
-    const bool inPlace = noTemporary == WhenNoTemporaryFile::WriteInPlace;
-    QSaveFile out(QFile::decodeName(file.c_str()));
-    // Qt writes in place itself when the folder refuses the temporary file
-    // for want of permission (EACCES) ...
-    out.setDirectWriteFallback(inPlace);
-    if (!out.open(QIODevice::WriteOnly)) {
-        // ... but not when it refuses it otherwise (EPERM: an immutable
-        // folder, some network and FUSE file systems). An open error is the
-        // temporary file's: the checks of the file itself give write errors.
-        std::error_code ec;
-        if (inPlace && out.error() == QFileDevice::OpenError && fs::is_regular_file(file, ec) &&
-            folderRefusesNewFiles(file))
-            return writeInPlace(file, data, error);
-        error = cannotWrite(file, out);
-        return false;
-    }
-    if (!writeAll(out, data)) {
-        error = cannotWrite(file, out);
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        error = cannotWrite(file, out);
-        return false;
-    }
-    return true;
+    std::string why;
+    const bool ok = replaceFile(file, data, noTemporary == WhenNoTemporaryFile::WriteInPlace, why);
+    if (!ok) error = "Cannot write the file \"" + file.string() + "\": " + why;
+    if (reason) *reason = why;
+    return ok;
 }
 
 bool readWholeFile(const fs::path& file, std::string& data, std::string& error) {

@@ -55,21 +55,29 @@ bool mFiMod_DeleteFileOrFolder(const std::filesystem::path& item);
 // Returns folder / name when none exists.
 std::filesystem::path findChildIgnoringCase(const std::filesystem::path& folder,
                                             std::string_view name);
-// What writeFileAtomically does when no temporary file can be made beside
-// the file (a folder that takes no new file, though the file in it may be
-// writable).
+// What writeFileAtomically does when its folder refuses the temporary file
+// for want of a right (EACCES: no write permission; EPERM: an immutable
+// folder, some network file systems), though the file in it may be writable.
 enum class WhenNoTemporaryFile {
     Fail,         // the file stays as it was
-    WriteInPlace  // an existing file is written over directly: for a file the
-                  // user chose to replace; never for files the system reads back
+    WriteInPlace  // an existing file is written over in place, keeping its old
+                  // content on failure: for a file the user chose to replace;
+                  // never for files the system reads back
 };
-// Writes data to file through a temporary file in the same folder and a
-// rename; on failure sets error to a clear reason and leaves file untouched.
-// Only when the temporary file cannot be made and the caller allows it is an
-// existing file written in place (a failure then may leave it cut short).
+// Writes data to file: into a new temporary file in the same folder (every
+// write, the fsync and the close checked), which is then renamed over file.
+// A symbolic link is followed (its target is replaced); a replaced file's
+// permissions are kept, a new file gets 0666 less the umask. On failure
+// returns false with error set to a reason naming the file (and reason, when
+// given, to the reason alone); file is then as it was, byte for byte, and no
+// temporary file is left. A read-only file or a folder is never replaced.
+// Only when the folder refuses the temporary file for want of a right and the
+// caller allows it is an existing file written in place; any other failure to
+// make the temporary file (a full disk, a quota) leaves it as it was.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view data,
                          std::string& error,
-                         WhenNoTemporaryFile noTemporary = WhenNoTemporaryFile::Fail);
+                         WhenNoTemporaryFile noTemporary = WhenNoTemporaryFile::Fail,
+                         std::string* reason = nullptr);
 // Reads the whole file; false with a reason on failure.
 bool readWholeFile(const std::filesystem::path& file, std::string& data, std::string& error);
 

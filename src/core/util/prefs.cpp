@@ -11,14 +11,15 @@ namespace fs = std::filesystem;
 
 namespace tarsivel::prefs {
 
-bool writeIntLines(const fs::path& file, const std::vector<int32_t>& values, std::string& error) {
+bool writeIntLines(const fs::path& file, const std::vector<int32_t>& values, std::string& error,
+                   std::string* reason) {
     std::string data;
     for (int32_t v : values) {
         data += numbers::toText(v);
         data += '\n';
         services().backgroundTask();
     }
-    return writeFileAtomically(file, data, error);
+    return writeFileAtomically(file, data, error, WhenNoTemporaryFile::Fail, reason);
 }
 
 ReadResult readIntLines(const fs::path& file, std::size_t maxLines, std::vector<int32_t>& values,

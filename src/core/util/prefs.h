@@ -11,10 +11,11 @@
 
 namespace tarsivel::prefs {
 
-// Writes values, one per line. On failure returns false with a reason that
-// names the file; the old file is left as it was.
+// Writes values, one per line, through writeFileAtomically. On failure
+// returns false with a reason that names the file (and, when asked, the
+// reason alone); the old file is left as it was.
 bool writeIntLines(const std::filesystem::path& file, const std::vector<int32_t>& values,
-                   std::string& error);
+                   std::string& error, std::string* reason = nullptr);
 
 enum class ReadResult {
     Absent,  // no such file (or not a regular file): nothing was read

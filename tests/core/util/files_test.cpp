@@ -1,6 +1,7 @@
 #include "core/util/files.h"
 #include "core/util/lines.h"
 #include "core/util/services.h"
+#include "support/childprocess.h"
 #include "support/corpora.h"
 #include "support/lockedfolder.h"
 
@@ -8,9 +9,17 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarsivel;
@@ -201,44 +210,194 @@ TEST_F(FilesTest, SharedHelpers) {
     EXPECT_EQ(entries, 1);
 }
 
+namespace {
+
+// n bytes of numbered lines that begin with tag.
+std::string textOf(std::size_t n, const std::string& tag) {
+    std::string s;
+    for (int i = 0; s.size() < n; ++i) s += tag + " line " + std::to_string(i) + "\n";
+    s.resize(n);
+    return s;
+}
+
+std::string contentOf(const fs::path& file) {
+    std::string data, error;
+    return readWholeFile(file, data, error) ? data : "(unreadable: " + error + ")";
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const char* modeName(WhenNoTemporaryFile mode) {
+    return mode == WhenNoTemporaryFile::Fail ? "default" : "in place";
+}
+
+} // namespace
+
+// Under a file-size limit (a write fails as it does on a full disk or over a
+// quota) every way of writing fails as a whole: the call says why, naming the
+// file, the file keeps every byte and nothing is left beside it. In a folder
+// that takes new files the file itself is not written to at all, not even to
+// put it back: its modification time stays, so no failure there falls back
+// to writing in place.
+TEST_F(FilesTest, AWriteThatFailsLeavesTheFileAsItWas) {
+    struct Size {
+        const char* what;
+        std::size_t oldSize, limit, newSize;
+    };
+    const Size sizes[] = {
+        {"shorter than the old file, past the limit", 12000, 8192, 9000},
+        {"a little past the limit", 6000, 8192, 8200},
+        {"far past the limit", 6000, 65536, 300000},
+    };
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    std::string notLocked;
+    int row = 0;
+    for (const WhenNoTemporaryFile mode : {WhenNoTemporaryFile::Fail, WhenNoTemporaryFile::WriteInPlace}) {
+        for (const bool locked : {false, true}) {
+            for (const Size& size : sizes) {
+                const std::string label = std::string(modeName(mode)) +
+                                          (locked ? ", no new file, " : ", ") + size.what;
+                const fs::path folder = base / ("row" + std::to_string(++row));
+                fs::create_directory(folder);
+                const std::string old = textOf(size.oldSize, "old");
+                const fs::path file = write(folder.filename().string() + "/text.html", old);
+                fs::last_write_time(file, past);
+                std::string result;
+                {
+                    std::optional<test::LockedFolder> lock;
+                    if (locked) {
+                        lock.emplace(folder);
+                        if (!lock->locked()) {
+                            notLocked = lock->why();
+                            continue;
+                        }
+                    }
+                    result = test::inChildProcess(
+                        [&] {
+                            std::string error;
+                            const bool ok = writeFileAtomically(file, textOf(size.newSize, "new"), error, mode);
+                            return ok ? std::string("written") : error;
+                        },
+                        size.limit);
+                }
+                const std::string reason = locked && mode == WhenNoTemporaryFile::Fail
+                                               ? "no temporary file can be made"
+                                               : "File too large";
+                EXPECT_EQ(result.rfind("Cannot write the file \"" + file.string() + "\": ", 0), 0u)
+                    << label << ": " << result;
+                EXPECT_NE(result.find(reason), std::string::npos) << label << ": " << result;
+                const std::string now = contentOf(file);
+                EXPECT_TRUE(now == old) << label << ": the file now has " << now.size() << " bytes";
+                EXPECT_EQ(namesIn(folder), std::vector<std::string>{"text.html"}) << label;
+                if (!locked) EXPECT_TRUE(fs::last_write_time(file) == past) << label << ": written to";
+            }
+        }
+    }
+    if (!notLocked.empty()) GTEST_SKIP() << "the rows of a folder that takes no new file did not run: " << notLocked;
+}
+
+// A full disk refuses the temporary file itself (here a file system of its
+// own with no inode left). Even where writing in place is allowed the file
+// stays as it was, though the shorter text would fit over it.
+TEST_F(FilesTest, AFullDiskNeverHasTheFileWrittenInPlace) {
+    const fs::path disk = base / "disk";
+    fs::create_directory(disk);
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const std::string old = textOf(6000, "old");
+    const std::string result = test::inChildProcess([&]() -> std::string {
+        auto failed = [](const std::string& what) { return "skip: " + what + ": " + std::strerror(errno); };
+        // An ordinary user may mount in a user namespace of its own.
+        if (uid != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return failed("no namespace of its own");
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << uid << ' ' << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << gid << ' ' << gid << " 1";
+        } else if (::unshare(CLONE_NEWNS) != 0) {
+            return failed("no mount namespace of its own");
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tarsivel-test", disk.c_str(), "tmpfs", 0, "size=1m,nr_inodes=8") != 0)
+            return failed("no small file system");
+        const fs::path file = disk / "text.html";
+        std::ofstream(file, std::ios::binary) << old;
+        for (int i = 0;; ++i) {
+            const int fd = ::open((disk / ("filler" + std::to_string(i))).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+            if (fd < 0) {
+                if (errno == ENOSPC) break;
+                return "(the disk could not be filled: " + std::string(std::strerror(errno)) + ")";
+            }
+            ::close(fd);
+        }
+        std::string error;
+        const bool ok = writeFileAtomically(file, "new\n", error, WhenNoTemporaryFile::WriteInPlace);
+        bool leftOver = false;
+        for (const auto& e : fs::directory_iterator(disk))
+            leftOver |= e.path().filename().string().rfind("filler", 0) != 0 && e.path() != file;
+        return (ok ? std::string("written") : error) + (contentOf(file) == old ? " | kept" : " | changed") +
+               (leftOver ? " | left a file" : "");
+    });
+    if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << result.substr(6);
+    EXPECT_NE(result.find("Cannot write the file \"" + (disk / "text.html").string() + "\""), std::string::npos)
+        << result;
+    EXPECT_NE(result.find(std::strerror(ENOSPC)), std::string::npos) << result;
+    EXPECT_NE(result.find(" | kept"), std::string::npos) << result;
+    EXPECT_EQ(result.find(" | left a file"), std::string::npos) << result;
+}
+
+// Without a limit each way replaces the file: in place in a folder that takes
+// no new file, a text longer or shorter than the one there; the default way
+// there refuses and keeps the file. A file that is not there is never made
+// there.
 TEST_F(FilesTest, ReplacingAFileInAFolderThatTakesNoNewFile) {
     fs::create_directories(base / "locked");
-    const fs::path file = write("locked/text.html", "old page, longer than the new one\n");
-    std::string error, data;
+    const std::string old = textOf(6000, "old");
+    const fs::path file = write("locked/text.html", old);
+    std::string error;
     {
         test::LockedFolder lock(base / "locked");
         if (!lock.locked()) GTEST_SKIP() << lock.why();
-        // Without leave the file stays whole, and the reason is given.
         EXPECT_FALSE(writeFileAtomically(file, "new\n", error));
         EXPECT_NE(error.find(file.string()), std::string::npos) << error;
-        ASSERT_TRUE(readWholeFile(file, data, error));
-        EXPECT_EQ(data, "old page, longer than the new one\n");
-        // With it the file is written over; a file that is not there cannot be made.
-        ASSERT_TRUE(writeFileAtomically(file, "new\n", error, WhenNoTemporaryFile::WriteInPlace)) << error;
+        EXPECT_EQ(contentOf(file), old);
+        for (const std::size_t n : {20000, 100, 7000, 0}) {
+            const std::string text = textOf(n, "new" + std::to_string(n));
+            ASSERT_TRUE(writeFileAtomically(file, text, error, WhenNoTemporaryFile::WriteInPlace)) << error;
+            EXPECT_EQ(contentOf(file), text) << n;
+        }
         EXPECT_FALSE(writeFileAtomically(base / "locked/other.html", "x", error, WhenNoTemporaryFile::WriteInPlace));
         EXPECT_FALSE(error.empty());
     }
-    ASSERT_TRUE(readWholeFile(file, data, error));
-    EXPECT_EQ(data, "new\n");
-    std::vector<fs::path> left;
-    for (const auto& e : fs::directory_iterator(base / "locked")) left.push_back(e.path().filename());
-    EXPECT_EQ(left, std::vector<fs::path>{"text.html"});
+    EXPECT_EQ(namesIn(base / "locked"), std::vector<std::string>{"text.html"});
 }
 
-TEST_F(FilesTest, AFailedReplaceLeavesTheFileAsItWasAndNoTemporaryFile) {
-    // A name so long that the temporary file made beside it cannot be put in
-    // its place: even where writing in place is allowed, a write through a
-    // temporary file that fails leaves the file whole and nothing behind.
-    const std::string name(250, 'q');
-    const fs::path file = write(name, "old page\n");
-    std::string error, data;
-    EXPECT_FALSE(writeFileAtomically(file, "new\n", error, WhenNoTemporaryFile::WriteInPlace));
-    EXPECT_NE(error.find(name), std::string::npos) << error;
-    ASSERT_TRUE(readWholeFile(file, data, error));
-    EXPECT_EQ(data, "old page\n");
-    int entries = 0;
-    for (const auto& e : fs::directory_iterator(base)) entries += e.path().filename() != "dic";
-    EXPECT_EQ(entries, 1);
+// Where a temporary file can be made, either way replaces the file by a
+// renamed temporary file that has the old file's permissions; a link is
+// followed and stays a link; a new file gets 0666 less the umask.
+TEST_F(FilesTest, AReplacedFileKeepsItsPermissionsAndLinks) {
+    const fs::path file = write("page.html", "old page\n");
+    fs::create_symlink("page.html", base / "link.html");
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    std::string error;
+    for (const WhenNoTemporaryFile how : {WhenNoTemporaryFile::Fail, WhenNoTemporaryFile::WriteInPlace}) {
+        fs::permissions(file, mode);
+        for (const std::string text : {"a longer page than the old one\n", "short\n"}) {
+            ASSERT_TRUE(writeFileAtomically(base / "link.html", text, error, how)) << error;
+            EXPECT_EQ(contentOf(file), text) << modeName(how);
+            EXPECT_TRUE(fs::is_symlink(base / "link.html"));
+            EXPECT_EQ(fs::status(file).permissions(), mode) << modeName(how);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(writeFileAtomically(base / "new.html", "x", error)) << error;
+    EXPECT_EQ(static_cast<mode_t>(fs::status(base / "new.html").permissions()), 0666 & ~mask);
+    EXPECT_EQ(namesIn(base), (std::vector<std::string>{"link.html", "new.html", "page.html"}));
 }
 
 TEST(FilesCorpus, ReadsChosenLinesOfARealText) {

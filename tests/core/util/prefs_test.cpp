@@ -2,6 +2,7 @@
 #include "core/util/prefs.h"
 #include "core/util/resultpage.h"
 #include "core/util/services.h"
+#include "support/childprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace tarsivel;
 namespace fs = std::filesystem;
@@ -78,6 +80,21 @@ TEST_F(PrefsTest, AbsentAndUnreadableFilesAndAFailedWriteKeepWhatIsThere) {
     EXPECT_FALSE(prefs::writeIntLines(file("folder") / "QtxWindowPref", {1, 2}, error));
     EXPECT_NE(error.find((file("folder") / "QtxWindowPref").string()), std::string::npos);
     EXPECT_EQ(readFile(file("folder") / "QtxWindowPref" / "inside"), "kept");
+
+    // A full disk (no byte may be written): the file keeps its old values,
+    // and no temporary file is left.
+    const fs::path pref = file("TextWindowPref");
+    std::ofstream(pref, std::ios::binary) << "700\n22\n560\n711\n";
+    const std::string result = test::inChildProcess(
+        [&] {
+            std::string why;
+            return prefs::writeIntLines(pref, {640, 30, 500, 600}, why) ? std::string("written") : why;
+        },
+        0);
+    EXPECT_NE(result.find(pref.string()), std::string::npos) << result;
+    EXPECT_NE(result.find("File too large"), std::string::npos) << result;
+    EXPECT_EQ(readFile(pref), "700\n22\n560\n711\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file("")), fs::directory_iterator()), 2);
     EXPECT_TRUE(rec.messages.empty());  // the caller decides what to show
 }
 
