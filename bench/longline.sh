@@ -6,6 +6,8 @@
 #   letters:  300,000 letters of the Old French texts without a space
 #   words:    1,000,000 characters of their lines joined by spaces
 #   japanese: 340,000 characters of the Japanese texts
+#   tabs:     6,000 characters of their words with TABs and spaces between
+#             them, pre-formatted (a line of many TABs)
 # and shows each in a process of its own with
 # bench_page_view --resize --find Zorobabel (under xvfb-run when there is no
 # display), which prints shown, find, copy, peak, stall and resize (the
@@ -27,7 +29,7 @@ display=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null 2>&1; then
     display=(xvfb-run -a -s "-screen 0 1600x1200x24")
 fi
-for page in letters:300000 words:1000000 japanese:340000; do
+for page in letters:300000 words:1000000 japanese:340000 tabs:6000; do
     kind="${page%%:*}" characters="${page##*:}"
     file="$out/$kind.html"
     [ -s "$file" ] && [ "$file" -nt "$maker" ] ||

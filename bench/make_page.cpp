@@ -12,9 +12,12 @@
 // from the texts of the corpora, ending in the word "Zorobabel" (the only one
 // in the page): "letters", the letters of the Old French texts without a
 // space ("...Zorobabel" ends the one word); "words", their lines joined by a
-// space; "japanese", the Japanese texts' lines joined together.
+// space; "japanese", the Japanese texts' lines joined together; "tabs", their
+// words pre-formatted (white-space: pre) with TABs and spaces between them
+// (one, two TABs, a space, a space and a TAB in turn), as no window writes a
+// page but the view shows any.
 //
-//   bench_make_page --long-line letters|words|japanese --characters N
+//   bench_make_page --long-line letters|words|japanese|tabs --characters N
 //                   --corpora DIR --output FILE
 #include "core/search/search.h"
 #include "core/util/resultpage.h"
@@ -70,6 +73,17 @@ int longLinePage(const std::string& kind, std::size_t characters, const fs::path
             if (kind == "letters") {
                 for (char c : l)
                     if (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && count < characters) add(c);
+            } else if (kind == "tabs") {
+                static const char* const between[] = {"\t", "\t\t", " ", " \t"};
+                std::size_t word = 0;
+                bool inWord = false;
+                for (char c : l) {
+                    const bool blank = c == ' ' || c == '\t' || c == '\r';
+                    if (!blank && !inWord && !line.empty())
+                        for (const char* b = between[word++ % 4]; *b; ++b) add(*b);
+                    inWord = !blank;
+                    if (!blank && count < characters) add(c);
+                }
             } else {
                 while (!l.empty() && (l.back() == ' ' || l.back() == '\r')) l.pop_back();
                 if (kind == "words" && !line.empty()) add(' ');
@@ -82,7 +96,9 @@ int longLinePage(const std::string& kind, std::size_t characters, const fs::path
         }
     }
     if (kind == "words") line += ' ';
+    if (kind == "tabs") line += '\t';
     line += "Zorobabel";
+    if (kind == "tabs") line = "<span class=\"Apple-tab-span\">" + line + "</span>";
     return writePage(output, "<p class=\"p1\">" + line + "</p>\n") ? 0 : 1;
 }
 
@@ -93,9 +109,9 @@ int main(int argc, char** argv) {
     if (!kind.empty()) {
         const std::string output = bench::arg(argc, argv, "--output", "");
         const fs::path corpora = bench::arg(argc, argv, "--corpora", "");
-        if ((kind != "letters" && kind != "words" && kind != "japanese") || output.empty() ||
+        if ((kind != "letters" && kind != "words" && kind != "japanese" && kind != "tabs") || output.empty() ||
             !fs::is_directory(corpora)) {
-            std::fprintf(stderr, "usage: bench_make_page --long-line letters|words|japanese --characters N "
+            std::fprintf(stderr, "usage: bench_make_page --long-line letters|words|japanese|tabs --characters N "
                                  "--corpora DIR --output FILE\n");
             return 2;
         }

@@ -1,6 +1,7 @@
 #include "readers/blocklayout.h"
 
 #include "core/util/casefold.h"
+#include "core/util/textbreak.h"
 #include "readers/lineboxes.h"
 
 #include <QFont>
@@ -11,7 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <string_view>
+#include <utility>
 
 namespace tarsivel::ui {
 
@@ -23,74 +25,62 @@ constexpr std::size_t kCacheLimit = 1500;  // laid-out blocks kept
 // the pieces of long lines fill this long before the count of blocks).
 constexpr qsizetype kCacheChars = 1'000'000;
 constexpr qreal kSmallCapsScale = 0.7;  // small letters of small capitals, as capitals this much smaller
-// Each stop a TAB skips lays a line out once more: a huge paragraph with
-// TABs near many stops (none that the windows write) keeps Qt's stops after
-// this many.
-constexpr std::size_t kMaxSkippedStops = 16;
 
 // Tab stops as a browser sets them: every 8 spaces of the paragraph's font
-// from the start of the line, and a TAB that would end less than half a
-// space after where it begins goes on to the stop after. QTextLayout takes
-// the first stop to the right, however near, so such a stop is taken out of
-// the layout's stops and the layout begun again (a line laid out again
-// keeps its first TAB widths). The stops hold for the whole layout: were one
-// line's TAB to need a stop that another line's must skip (two wrapped lines
-// of one paragraph), the earlier line would go on too.
-class TabStops {
-public:
-    TabStops(const QString& text, const QFont& font) {
-        for (qsizetype at = text.indexOf(QLatin1Char('\t')); at >= 0; at = text.indexOf(QLatin1Char('\t'), at + 1))
-            tabs_.push_back(int(at));
-        const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
-        // On the 1/64 px grid QTextLayout computes its stops on.
-        distance_ = std::max<qreal>(1, std::round(kTabSpaces * space * 64)) / 64;
-        minimum_ = space / 2;
-    }
-    qreal distance() const { return distance_; }
+// from the start of the row, and a TAB that would end less than half a space
+// after where it begins goes on to the stop after. QTextLayout's grid of
+// stops (its tab stop distance) takes the first stop to the right of where a
+// TAB begins, however near; so the cluster before each TAB is made wider, by
+// letter spacing on that cluster alone, by just under half a space (the
+// TAB's own width then starts there), and the grid's next stop is the
+// browser's. Each TAB is thus placed on its own, in one layout. (A list of
+// explicit stops would cost Qt a walk over the rest of the text for each TAB
+// laid out or measured.)
+QList<QTextLayout::FormatRange> pushedBeforeTabs(const QString& text, const QList<QTextLayout::FormatRange>& ranges,
+                                                 const QTextCharFormat& base, qreal push) {
+    // The clusters before TABs; a TAB after a TAB begins on a stop already.
+    std::vector<std::pair<int, int>> spans;
+    const std::u16string_view chars(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    for (qsizetype tab = text.indexOf(QLatin1Char('\t'), 1); tab > 0; tab = text.indexOf(QLatin1Char('\t'), tab + 1))
+        if (text[tab - 1] != QLatin1Char('\t'))
+            spans.push_back({int(textbreak::previousCharacter(chars, std::size_t(tab))), int(tab)});
+    if (spans.empty() || push <= 0) return ranges;
 
-    // Lays out the next line at width. False when a TAB in it came too near
-    // its stop: the stop is taken out and the layout must be begun again.
-    bool layOutLine(QTextLayout& layout, QTextLine& line, qreal width) {
-        line.setLineWidth(width);
-        for (auto tab = std::lower_bound(tabs_.begin(), tabs_.end(), line.textStart());
-             tab != tabs_.end() && *tab < line.textStart() + line.textLength(); ++tab) {
-            const qreal from = line.cursorToX(*tab), to = line.cursorToX(*tab + 1);
-            if (to - from >= minimum_) continue;
-            const int stop = int(std::lround(to / distance_));
-            if (stop < 1 || std::abs(stop * distance_ - to) > 0.5 || skipped_.count(stop)) continue;
-            if (skipped_.size() >= kMaxSkippedStops) break;
-            skipped_.insert(stop);
-            QTextOption option = layout.textOption();
-            QList<QTextOption::Tab> stops;
-            for (int k = 1; k <= *skipped_.rbegin() + 1; ++k)
-                if (!skipped_.count(k)) stops.append(QTextOption::Tab(k * distance_, QTextOption::LeftTab));
-            option.setTabs(stops);
-            layout.setTextOption(option);
-            return false;
-        }
-        return true;
-    }
-
-    // Lays out all of layout at width.
-    void layOut(QTextLayout& layout, qreal width) {
-        for (bool done = false; !done;) {
-            done = true;
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                if (!layOutLine(layout, line, width)) {
-                    done = false;
-                    break;
-                }
+    QList<QTextLayout::FormatRange> out;
+    out.reserve(ranges.size() + 2 * qsizetype(spans.size()));
+    auto pushed = [push](QTextCharFormat format) {
+        format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        format.setFontLetterSpacing(push);
+        return format;
+    };
+    std::size_t s = 0;
+    // [from, to) in format (nullptr: text no range covers, the layout's own
+    // font), with the spans in it pushed. Qt adds the spacing once to each
+    // item's last cluster, so a span that two ranges share is pushed in the
+    // one that ends it.
+    auto stretch = [&](int from, int to, const QTextCharFormat* format) {
+        while (from < to) {
+            while (s < spans.size() && spans[s].second <= from) ++s;
+            if (s == spans.size() || spans[s].first >= to) {
+                if (format) out.append({from, to - from, *format});
+                return;
             }
-            layout.endLayout();
+            const int a = std::max(from, spans[s].first), b = std::min(to, spans[s].second);
+            if (format && a > from) out.append({from, a - from, *format});
+            if (b == spans[s].second) out.append({a, b - a, pushed(format ? *format : base)});
+            else if (format) out.append({a, b - a, *format});
+            from = b;
         }
+    };
+    int at = 0;
+    for (const QTextLayout::FormatRange& r : ranges) {
+        stretch(at, r.start, nullptr);
+        stretch(r.start, r.start + r.length, &r.format);
+        at = r.start + r.length;
     }
-
-private:
-    std::vector<int> tabs_;  // where the text's TABs are
-    qreal distance_ = 0, minimum_ = 0;
-    std::set<int> skipped_;  // stops by number (1: the first)
-};
+    stretch(at, int(text.size()), nullptr);
+    return out;
+}
 
 // Small capitals as a browser makes them for a font without its own: a
 // letter that has a capital becomes that capital at 0.7 of the size. text is
@@ -127,6 +117,15 @@ void smallCaps(QString& text, int from, int length, const QTextCharFormat& full,
 }
 
 } // namespace
+
+TabGrid tabGrid(const QFont& font) {
+    const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    // On the 1/64 px grid QTextLayout computes its stops and widths on: a
+    // TAB that begins push or less before a stop goes on to the next, one
+    // that begins half a space before it or more stays.
+    return {std::max<qreal>(1, std::round(kTabSpaces * space * 64)) / 64,
+            std::max<qreal>(0, std::ceil(space / 2 * 64) - 1) / 64};
+}
 
 BlockLayout::BlockLayout(BlockMap& blocks) : blocks_(blocks) {
     // A family the machine lacks shows in the system's own font, as the
@@ -188,20 +187,23 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
                 ranges.append({int(from - piece.start), int(to - from), styleFormat(style)});
         }
     }
-    const QFont font = styleFormat(l.style).font();
+    const QTextCharFormat& paragraph = styleFormat(l.style);
+    const QFont font = paragraph.font();
+    const TabGrid tabs = tabGrid(font);
     auto layout = std::make_unique<QTextLayout>(text, font);
     layout->setCacheEnabled(true);
-    layout->setFormats(ranges);
-    TabStops tabs(text, font);
+    layout->setFormats(pushedBeforeTabs(text, ranges, paragraph, tabs.push));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(tabs.distance());
+    option.setTabStopDistance(tabs.distance);
     option.setAlignment(l.align == pagemodel::Align::Center  ? Qt::AlignHCenter
                         : l.align == pagemodel::Align::Right ? Qt::AlignRight
                                                              : Qt::AlignLeft);
     layout->setTextOption(option);
 
-    tabs.layOut(*layout, width);
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) line.setLineWidth(width);
+    layout->endLayout();
     const BoxMetrics strut = boxMetrics(QRawFont::fromFont(font));
     std::vector<qreal> rowTops{0};
     rowTops.reserve(std::size_t(layout->lineCount()) + 1);

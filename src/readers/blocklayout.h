@@ -19,6 +19,14 @@
 
 namespace tarsivel::ui {
 
+// The tab stops of a paragraph's font: a stop every 8 spaces from the start
+// of the row, and how much wider the cluster before a TAB is made so that a
+// TAB that would end less than half a space on goes on to the next stop.
+struct TabGrid {
+    qreal distance = 0, push = 0;
+};
+TabGrid tabGrid(const QFont& font);
+
 class BlockLayout {
 public:
     // The layouts of the blocks of blocks' page (blocks outlives this).

@@ -6,6 +6,7 @@
 
 #include "core/page/page.h"
 #include "core/util/resultpage.h"
+#include "readers/blocklayout.h"
 #include "readers/pageview.h"
 #include "readers/resultstyle.h"
 #include "readers/resultviewer.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <set>
 
 
 using namespace tarsivel;
@@ -699,7 +701,9 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
         const qsizetype tab = shown.text().indexOf('\t');
         const qreal space = QFontMetricsF(shown->layoutOf(0).font()).horizontalAdvance(QLatin1Char(' '));
         const qreal stop = 8 * space;
-        const qreal begins = xAt(shown, tab) - xAt(shown, 0);
+        // Where the text before the TAB ends (the view makes its last
+        // character wider, so that Qt's stops fall where a browser's do).
+        const qreal begins = xAt(shown, tab) - xAt(shown, 0) - (tab > 0 ? tabGrid(shown->layoutOf(0).font()).push : 0);
         const qreal next = xAt(shown, tab + 1) - xAt(shown, 0);
         const qreal toStop = (std::floor(begins / stop) + 1) * stop - begins;
         ASSERT_EQ(toStop < space / 2, c.near) << "the case is not what it says: it begins " << toStop
@@ -734,6 +738,61 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
     const qsizetype second = two.text().lastIndexOf('\t');
     EXPECT_NEAR(xAt(two, second - 2) - xAt(two, 0), 2 * stop, 0.1);
     EXPECT_NEAR(xAt(two, second + 1) - xAt(two, 0), 3 * stop, 0.1);
+}
+
+// The stops of a row as QTextLayout gave them before each TAB was placed on
+// its own: the layout begun again without each stop a TAB came too near.
+std::vector<qreal> stopsLaidOutAgain(const QString& text, const QFont& font) {
+    const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    const qreal distance = std::max<qreal>(1, std::round(8 * space * 64)) / 64;
+    std::set<int> skipped;
+    QTextLayout layout(text, font);
+    for (bool again = true; again;) {
+        again = false;
+        QTextOption option;
+        option.setTabStopDistance(distance);
+        QList<QTextOption::Tab> stops;
+        for (int k = 1; !skipped.empty() && k <= *skipped.rbegin() + 1; ++k)
+            if (!skipped.count(k)) stops.append(QTextOption::Tab(k * distance, QTextOption::LeftTab));
+        option.setTabs(stops);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        for (qsizetype t = text.indexOf('\t'); t >= 0 && !again; t = text.indexOf('\t', t + 1)) {
+            const qreal from = line.cursorToX(int(t)), to = line.cursorToX(int(t) + 1);
+            if (to - from < space / 2) again = skipped.insert(int(std::lround(to / distance))).second;
+        }
+    }
+    std::vector<qreal> ends;
+    for (qsizetype t = text.indexOf('\t'); t >= 0; t = text.indexOf('\t', t + 1))
+        ends.push_back(layout.lineAt(0).cursorToX(int(t) + 1));
+    return ends;
+}
+
+TEST(PageView, ALineOfManyTabsKeepsItsStops) {
+    // A pre-formatted line of words, spaces and TABs (a page the windows do
+    // not write, but the view shows any page): one row, each TAB where the
+    // layout begun again for each stop it skipped put it.
+    std::string words;
+    const char* const pieces[] = {"li", "\t", "Karles", " ", "==>", "\t\t", "a", " \t", "tuz", "\t", "Rollant,", "\t"};
+    for (int i = 0; i < 240; ++i) words += pieces[(i * 7) % 12];
+    for (const char* size : {"12", "14", "16"}) {
+        SCOPED_TRACE(size);
+        Shown shown(styledPage("<p class=\"v1\" style=\"white-space: pre\"><span class=\"Apple-tab-span\">" + words +
+                                   "</span></p>",
+                               "Helvetica", size),
+                    {20000, 200});
+        const QTextLayout& laid = shown->layoutOf(0);
+        ASSERT_EQ(laid.lineCount(), 1);
+        const std::vector<qreal> before = stopsLaidOutAgain(laid.text(), laid.font());
+        std::vector<qreal> now;
+        for (qsizetype t = laid.text().indexOf('\t'); t >= 0; t = laid.text().indexOf('\t', t + 1))
+            now.push_back(laid.lineAt(0).cursorToX(int(t) + 1) - laid.lineAt(0).cursorToX(0));
+        ASSERT_EQ(now.size(), before.size());
+        for (std::size_t i = 0; i < now.size(); ++i) EXPECT_NEAR(now[i], before[i], 0.02) << "TAB " << i;
+    }
 }
 
 TEST(PageView, LinesAreAsTallAsABrowserMakesThem) {
