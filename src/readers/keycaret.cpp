@@ -26,7 +26,10 @@ bool CaretMoves::extendSelection(QKeyEvent* event) {
     else if (event->matches(QKeySequence::SelectNextPage)) moveCursorTo(pageStep(1), 0);
     else if (event->matches(QKeySequence::SelectPreviousPage)) moveCursorTo(pageStep(-1), 0);
     else if (event->matches(QKeySequence::SelectStartOfDocument)) moveCursorTo({0}, 0);
-    else if (event->matches(QKeySequence::SelectEndOfDocument)) moveCursorTo({blocks.page()->text.size()}, 0);
+    else if (event->matches(QKeySequence::SelectEndOfDocument)) {
+        moveCursorTo({blocks.page()->text.size()}, 0);
+        view_.keepAtPageEnd();
+    }
     else return false;
     return true;
 }

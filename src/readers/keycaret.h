@@ -32,6 +32,9 @@ public:
     // The selection's moving end, and moving it (the anchor stays).
     virtual qsizetype movingEnd() const = 0;
     virtual void setMovingEnd(qsizetype pos) = 0;
+    // The moving end, at the end of a page of which only the top is there
+    // yet, is to go to the whole page's end when that arrives.
+    virtual void keepAtPageEnd() = 0;
     // Where the character at a text offset is in the view (one row high);
     // an empty rectangle when it is not on screen.
     virtual QRectF cursorRect(qsizetype pos) = 0;

@@ -82,7 +82,8 @@ void PageView::setPage(SharedPage page) {
     topBlock_ = 0;
     topOffset_ = 0;
     anchor_ = cursor_ = 0;
-    selectAllPending_ = copyPending_ = false;
+    toEnd_ = ToEnd::No;
+    copyPending_ = false;
     dragging_ = false;
     scrollTimer_.stop();
     resetGeometry();
@@ -106,10 +107,10 @@ void PageView::extendPage(SharedPage page, LongLineIndex* index) {
     page_ = std::move(page);
     blocks_.extendPage(page_.get(), index);
     maxTopKnown_ = false;
-    if (selectAllPending_) {
-        selectAllPending_ = false;
-        anchor_ = 0;
+    const ToEnd toEnd = toEnd_;
+    if (toEnd != ToEnd::No) {
         cursor_ = page_->text.size();
+        if (page_->complete) toEnd_ = ToEnd::No;
     }
     if (copyPending_) {
         copyPending_ = false;
@@ -123,7 +124,12 @@ void PageView::extendPage(SharedPage page, LongLineIndex* index) {
     } else {
         syncScrollBar();
     }
+    if (toEnd == ToEnd::Key) ensureVisible(cursor_, cursor_);
     viewport()->update();
+}
+
+void PageView::keepAtPageEnd() {
+    if (page_ && !page_->complete && cursor_ == page_->text.size()) toEnd_ = ToEnd::Key;
 }
 
 void PageView::dropLastLine() {
@@ -141,7 +147,7 @@ void PageView::setSelection(qsizetype start, qsizetype end) {
     const qsizetype n = page_->text.size();
     anchor_ = std::clamp<qsizetype>(start, 0, n);
     cursor_ = std::clamp<qsizetype>(end, 0, n);
-    selectAllPending_ = false;
+    toEnd_ = ToEnd::No;
     ensureVisible(selectionStart(), selectionEnd());
     viewport()->update();
 }
@@ -150,18 +156,18 @@ void PageView::selectAll() {
     if (!page_) return;
     anchor_ = 0;
     cursor_ = page_->text.size();
-    selectAllPending_ = !page_->complete;
+    toEnd_ = page_->complete ? ToEnd::No : ToEnd::SelectAll;
     viewport()->update();
 }
 
 void PageView::clearSelection() {
     anchor_ = cursor_;
-    selectAllPending_ = false;
+    toEnd_ = ToEnd::No;
     viewport()->update();
 }
 
 void PageView::copy() {
-    if (selectAllPending_) {  // the whole page is copied when it is there
+    if (toEnd_ != ToEnd::No) {  // the selection is copied when the whole page is there
         copyPending_ = true;
         return;
     }
@@ -481,7 +487,7 @@ void PageView::ensureVisible(qsizetype start, qsizetype end) {
 void PageView::selectTo(qsizetype pos, bool keepAnchor) {
     if (!keepAnchor) anchor_ = pos;
     cursor_ = pos;
-    selectAllPending_ = false;
+    toEnd_ = ToEnd::No;
     viewport()->update();
 }
 
@@ -568,7 +574,7 @@ void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
     const textbreak::Span word = textbreak::wordAt(lineChars(*page_, line), std::size_t(pos - line.start));
     anchor_ = qsizetype(line.start + word.start);
     cursor_ = qsizetype(line.start + word.end);
-    selectAllPending_ = false;
+    toEnd_ = ToEnd::No;
     dragging_ = false;
     viewport()->update();
 }
@@ -596,7 +602,7 @@ void PageView::autoScroll() {
 void PageView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QAction* copyAction = menu.addAction(tr("Copy"), this, &PageView::copy);
-    copyAction->setEnabled(hasSelection() || selectAllPending_);
+    copyAction->setEnabled(hasSelection() || toEnd_ != ToEnd::No);
     menu.addAction(tr("Select All"), this, &PageView::selectAll);
     menu.exec(event->globalPos());
 }

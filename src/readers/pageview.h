@@ -35,6 +35,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -75,7 +76,8 @@ public:
     // the same page, whose last line may have been cut short): the scroll
     // position and the selection stay; inside a line that grew, the text at
     // the top of the view stays there. A select
-    // all or copy asked while only the top was there now takes the whole.
+    // all, Ctrl+Shift+End or copy asked while only the top was there now
+    // takes the whole.
     // index, when given, is that of page (made elsewhere); it is taken over.
     void extendPage(SharedPage page, LongLineIndex* index = nullptr);
     const SharedPage& page() const { return page_; }
@@ -117,6 +119,8 @@ public:
     // The characters of the layouts kept of blocks laid out before (what
     // their memory grows with).
     qsizetype cachedCharacters() const { return layouts_.cachedChars(); }
+    // How the page is cut into blocks (tests look at the pieces of long lines).
+    BlockMap& blockMap() { return blocks_; }
 
 signals:
     // The viewport has painted (the benchmark waits for it).
@@ -170,6 +174,7 @@ private:
     const QTextLayout& blockLayout(std::size_t block) override { return *laid(block).layout; }
     qsizetype movingEnd() const override { return cursor_; }
     void setMovingEnd(qsizetype pos) override { selectTo(pos, true); }
+    void keepAtPageEnd() override;
     qreal layoutLeft() const override;
     std::pair<std::size_t, qreal> scrollPosition() const override { return {topBlock_, topOffset_}; }
     qreal viewHeight() const override;
@@ -207,9 +212,12 @@ private:
     bool dragging_ = false;
     QPointF dragPoint_;
     QBasicTimer scrollTimer_;
-    // Asked while only the top of the page is there: the whole page is
-    // selected / copied when it arrives.
-    bool selectAllPending_ = false;
+    // While only the top of the page is there, the selection's moving end
+    // may stand for the page's end (Select all, Ctrl+Shift+End): it goes to
+    // the whole page's end when that arrives (and into view, for the key).
+    enum class ToEnd : std::uint8_t { No, SelectAll, Key };
+    ToEnd toEnd_ = ToEnd::No;
+    // A copy asked meanwhile is made then.
     bool copyPending_ = false;
 };
 

@@ -891,6 +891,28 @@ TEST(PageViewer, ALongPageShowsItsTopAtOnceAndTheWholeLater) {
     EXPECT_EQ(viewer.pageView()->selectedText(), "Nerbone");
 }
 
+// The blocks of every line, in order, tile its text: each piece begins where
+// the one before it ended, and the last ends at the line's end.
+void expectBlocksTile(PageView* view) {
+    BlockMap& map = view->blockMap();
+    const std::vector<pagemodel::Line>& lines = view->page()->lines;
+    std::size_t block = 0;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        qsizetype at = lines[l].start;
+        for (bool last = false; !last; ++block) {
+            ASSERT_LT(block, map.blockCount());
+            const Piece piece = map.pieceOf(block);
+            ASSERT_EQ(piece.line, l) << "block " << block;
+            ASSERT_EQ(piece.start, at) << "block " << block << " of line " << l;
+            ASSERT_TRUE(piece.end > piece.start || lines[l].length == 0) << "block " << block;
+            at = piece.end;
+            last = piece.last;
+        }
+        ASSERT_EQ(at, qsizetype(lines[l].start + lines[l].length)) << "line " << l;
+    }
+    EXPECT_EQ(block, map.blockCount());
+}
+
 TEST(PageViewer, APageOfOneHugeLineShowsItsTopAtOnceAndKeepsTheTopTextWhenTheWholeArrives) {
     // A text without line ends shown whole: one line of some 4 MB. Its top
     // is cut inside the line; when the whole arrives, the line's pieces
@@ -942,6 +964,10 @@ TEST(PageViewer, APageOfOneHugeLineShowsItsTopAtOnceAndKeepsTheTopTextWhenTheWho
     EXPECT_EQ(view->selectedText(), "Zorobabel");
     EXPECT_FALSE(view->cursorRect(view->selectionStart()).isEmpty());
     QObject::disconnect(checked);
+    // The grown line is cut into pieces anew, end to end, and End shows its end.
+    expectBlocksTile(view);
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_FALSE(view->cursorRect(view->page()->text.size()).isEmpty());
 
     // Select all and copy asked on the top copy the whole line.
     viewer.showPage(html);
@@ -955,6 +981,31 @@ TEST(PageViewer, APageOfOneHugeLineShowsItsTopAtOnceAndKeepsTheTopTextWhenTheWho
     const QString copied = QApplication::clipboard()->text();
     EXPECT_EQ(copied.size(), qsizetype(words.size()) + 9);
     EXPECT_TRUE(copied.endsWith("dulce Zorobabel"));
+
+    // Ctrl+Shift+End on the top selects to the end of the whole page, and a
+    // copy asked meanwhile copies all of it; a move after it on the top
+    // stays where it put the moving end.
+    for (const bool thenLeft : {false, true}) {
+        SCOPED_TRACE(thenLeft ? "then Shift+Left" : "Ctrl+Shift+End");
+        viewer.showPage(html);
+        ASSERT_FALSE(viewer.isWhole());
+        const qsizetype top = view->page()->text.size();
+        view->setSelection(5, 5);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(view->selectionEnd(), top);
+        if (thenLeft) QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+        QApplication::clipboard()->clear();
+        view->copy();
+        t.restart();
+        while (!viewer.isWhole() && t.elapsed() < 60000) pumpEvents(10);
+        ASSERT_TRUE(viewer.isWhole());
+        const qsizetype end = thenLeft ? top - 1 : view->page()->text.size();
+        EXPECT_EQ(view->selectionStart(), 5);
+        EXPECT_EQ(view->selectionEnd(), end);
+        pumpEvents();
+        EXPECT_EQ(QApplication::clipboard()->text().size(), end - 5);
+        if (!thenLeft) EXPECT_FALSE(view->cursorRect(end).isEmpty());
+    }
 }
 
 TEST(PageViewer, ANewerPageDropsTheParseOfAnOlderOneAndDeletionDuringAParseIsSafe) {
