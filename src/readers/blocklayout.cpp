@@ -5,7 +5,6 @@
 #include "readers/lineboxes.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QRawFont>
 #include <QTextOption>
@@ -82,12 +81,19 @@ QList<QTextLayout::FormatRange> pushedBeforeTabs(const QString& text, const QLis
     return out;
 }
 
+// A stretch of a layout's text in one style: in the small letters of its
+// small capitals or not.
+struct Stretch {
+    int from = 0, length = 0;
+    std::size_t style = 0;
+    bool small = false;
+};
+
 // Small capitals as a browser makes them for a font without its own: a
 // letter that has a capital becomes that capital at 0.7 of the size. text is
 // the layout's copy of the line (the page's text stays as it is: copy and
 // find see the letters as written); the capitals have the same length.
-void smallCaps(QString& text, int from, int length, const QTextCharFormat& full, const QTextCharFormat& small,
-               QList<QTextLayout::FormatRange>& ranges) {
+void smallCaps(QString& text, int from, int length, std::size_t style, std::vector<Stretch>& stretches) {
     const int end = from + length;
     int runStart = from;
     bool runSmall = false;
@@ -107,13 +113,13 @@ void smallCaps(QString& text, int from, int length, const QTextCharFormat& full,
             text[i] = QChar(char16_t(upper));
         }
         if (lower != runSmall && i > runStart) {
-            ranges.append({runStart, i - runStart, runSmall ? small : full});
+            stretches.push_back({runStart, i - runStart, style, runSmall});
             runStart = i;
         }
         runSmall = lower;
         i += units;
     }
-    if (end > runStart) ranges.append({runStart, end - runStart, runSmall ? small : full});
+    if (end > runStart) stretches.push_back({runStart, end - runStart, style, runSmall});
 }
 
 } // namespace
@@ -127,13 +133,11 @@ TabGrid tabGrid(const QFont& font) {
             std::max<qreal>(0, std::ceil(space / 2 * 64) - 1) / 64};
 }
 
-BlockLayout::BlockLayout(BlockMap& blocks) : blocks_(blocks) {
-    // A family the machine lacks shows in the system's own font, as the
-    // pages have always looked.
-    defaultFamily_ = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-}
+BlockLayout::BlockLayout(BlockMap& blocks) : blocks_(blocks) {}
 
-const QTextCharFormat& BlockLayout::styleFormat(std::size_t style, bool smallLetters) {
+const Face& BlockLayout::styleFace(std::size_t style) { return *formatsOf(style).face; }
+
+BlockLayout::Formats& BlockLayout::formatsOf(std::size_t style) {
     const pagemodel::Page* page = blocks_.page();
     const std::size_t count = page ? page->styles.size() : 0;
     if (style >= count) style = 0;
@@ -141,9 +145,13 @@ const QTextCharFormat& BlockLayout::styleFormat(std::size_t style, bool smallLet
     Formats& formats = formats_[style];
     if (!formats.full) {
         const pagemodel::TextStyle s = count ? page->styles[style] : pagemodel::TextStyle{};
+        // The face a browser draws the style's family in (its standard font
+        // when the page names none), by the name under which Qt draws that
+        // very file: the layout, the line box's strut and the tab stops all
+        // follow it.
+        formats.face = &faceFor(s.family, s.bold, s.italic);
         QFont font;
-        const bool known = !s.family.isEmpty() && QFontDatabase::hasFamily(s.family);
-        font.setFamilies({known ? s.family : defaultFamily_});
+        font.setFamilies({formats.face->qtFamily});
         font.setPixelSize(std::max(1, int(std::lround(s.sizePx))));
         font.setBold(s.bold);
         font.setItalic(s.italic);
@@ -158,7 +166,25 @@ const QTextCharFormat& BlockLayout::styleFormat(std::size_t style, bool smallLet
         font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * kSmallCapsScale))));
         formats.small->setFont(font, QTextCharFormat::FontPropertiesAll);
     }
-    return smallLetters ? *formats.small : *formats.full;
+    return formats;
+}
+
+const QTextCharFormat& BlockLayout::styleFormat(std::size_t style, bool smallLetters, const Face* fallback) {
+    Formats& formats = formatsOf(style);
+    if (!fallback) return smallLetters ? *formats.small : *formats.full;
+    auto it = std::find_if(formats.fallbacks.begin(), formats.fallbacks.end(),
+                           [&](const Formats::Fallback& f) { return f.face == fallback; });
+    if (it == formats.fallbacks.end()) {
+        Formats::Fallback f{fallback, *formats.full, *formats.small};
+        for (QTextCharFormat* format : {&f.full, &f.small}) {
+            QFont font = format->font();
+            font.setFamilies({fallback->qtFamily});
+            format->setFont(font, QTextCharFormat::FontPropertiesAll);
+        }
+        formats.fallbacks.push_back(std::move(f));
+        it = formats.fallbacks.end() - 1;
+    }
+    return smallLetters ? it->small : it->full;
 }
 
 BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t top) {
@@ -169,7 +195,7 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
     const pagemodel::Line& l = page.lines[piece.line];
 
     // The style runs over the piece.
-    QList<QTextLayout::FormatRange> ranges;
+    std::vector<Stretch> stretches;
     QString text = page.text.mid(piece.start, piece.end - piece.start);
     if (piece.end > piece.start && !page.runs.empty()) {
         const qsizetype end = piece.end;
@@ -181,11 +207,19 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
             if (to <= from) continue;
             const std::size_t style = page.runs[r].style;
             if (style < page.styles.size() && page.styles[style].smallCaps)
-                smallCaps(text, int(from - piece.start), int(to - from), styleFormat(style), styleFormat(style, true),
-                          ranges);
+                smallCaps(text, int(from - piece.start), int(to - from), style, stretches);
             else
-                ranges.append({int(from - piece.start), int(to - from), styleFormat(style)});
+                stretches.push_back({int(from - piece.start), int(to - from), style, false});
         }
+    }
+    // Each in its style's face, and what that face lacks in the fallback
+    // face a browser takes for it.
+    QList<QTextLayout::FormatRange> ranges;
+    std::vector<FaceRun> runs;
+    for (const Stretch& s : stretches) {
+        runs.clear();
+        fallbackRuns(text, s.from, s.length, styleFace(s.style), runs);
+        for (const FaceRun& r : runs) ranges.append({r.from, r.length, styleFormat(s.style, s.small, r.face)});
     }
     const QTextCharFormat& paragraph = styleFormat(l.style);
     const QFont font = paragraph.font();

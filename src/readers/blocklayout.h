@@ -1,11 +1,14 @@
 #pragma once
 // The layouts of the page view's blocks: each block (a line, or a piece of a
 // long one; see blockmap.h) laid out with QTextLayout at a width, in the
-// formats of the page's styles, with small capitals made as a browser makes
-// them, a browser's tab stops and its line boxes (lineboxes.h). Only the
+// formats of the page's styles, in the faces a browser draws them in (and
+// what those lack in its fallback faces), with small capitals made as a
+// browser makes them, a browser's tab stops and its line boxes (faces and
+// line boxes: lineboxes.h). Only the
 // blocks the view paints or scrolls over are laid out, and a bounded number
 // of them kept.
 #include "readers/blockmap.h"
+#include "readers/lineboxes.h"
 
 #include <QString>
 #include <QTextCharFormat>
@@ -52,8 +55,13 @@ public:
     // The block as kept, nullptr when it is not laid out.
     const Laid* cached(std::size_t block) const;
 
-    // A style's format; smallLetters: of the small letters of its small capitals.
-    const QTextCharFormat& styleFormat(std::size_t style, bool smallLetters = false);
+    // A style's format; smallLetters: of the small letters of its small
+    // capitals; fallback: of the characters its face lacks that the fallback
+    // face draws.
+    const QTextCharFormat& styleFormat(std::size_t style, bool smallLetters = false,
+                                       const Face* fallback = nullptr);
+    // The face that draws a style's text (lineboxes.h).
+    const Face& styleFace(std::size_t style);
 
     // Drops the formats (for another page).
     void clearFormats() { formats_.clear(); }
@@ -71,10 +79,17 @@ private:
     std::unordered_map<std::size_t, Laid> cache_;  // by block
     qsizetype cachedChars_ = 0;                    // the characters of its layouts
     struct Formats {
+        const Face* face = nullptr;  // what draws the style's text
         std::optional<QTextCharFormat> full, small;
+        // In the fallback faces the style's text has needed so far.
+        struct Fallback {
+            const Face* face = nullptr;
+            QTextCharFormat full, small;
+        };
+        std::vector<Fallback> fallbacks;
     };
     std::vector<Formats> formats_;  // by style index, made when first used
-    QString defaultFamily_;
+    Formats& formatsOf(std::size_t style);  // made when first asked for
 };
 
 } // namespace tarsivel::ui

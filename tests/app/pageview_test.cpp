@@ -7,6 +7,7 @@
 #include "core/page/page.h"
 #include "core/util/resultpage.h"
 #include "readers/blocklayout.h"
+#include "readers/lineboxes.h"
 #include "readers/pageview.h"
 #include "readers/resultstyle.h"
 #include "readers/resultviewer.h"
@@ -16,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -89,6 +92,23 @@ int pixelsNear(const QImage& img, const QRect& r, QColor c) {
                 ++n;
         }
     return n;
+}
+
+// Whether the fonts a browser on this system draws the windows' default
+// "Helvetica" with are installed: the Liberation fonts, which stand in for
+// Arial, Times New Roman and Courier New letter for letter (without them a
+// browser refuses fontconfig's Nimbus Sans for Helvetica).
+bool browserFontsInstalled() {
+    return faceFor("Helvetica", false, false).family == QLatin1String("Liberation Sans");
+}
+
+// The families of the glyph runs that draw [from, from + length) of a
+// laid-out line.
+QStringList runFamilies(const QTextLine& line, int from, int length) {
+    QStringList families;
+    for (const QGlyphRun& run : line.glyphRuns(from, length)) families << run.rawFont().familyName();
+    families.removeDuplicates();
+    return families;
 }
 
 } // namespace
@@ -674,30 +694,39 @@ TEST(PageView, ProperNamesAreInSmallCapitalsWithTheEditionStyle) {
 }
 
 TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
-    // Hit lines of the exhaustive search and plain lines, in the default
-    // font, stops every 8 spaces: a TAB that begins less than half a space
-    // before a stop puts the next text at the stop after, as a browser does.
+    // Hit lines of the exhaustive search and plain lines, stops every 8
+    // spaces: a TAB that begins less than half a space before a stop puts the
+    // next text at the stop after, as a browser does. In DejaVu Sans the hit
+    // lines' "==>" ends that near the first stop; in the windows' default
+    // "Helvetica" (Liberation Sans, as a browser draws it) well before it.
     struct Case {
+        const char* family;
         const char* size;
         const char* before;  // the markup before the TAB
         bool near;           // it ends less than half a space before a stop
         int stop;            // where the next text is (1 = 8 spaces)
     };
-    const Case cases[] = {
-        {"14", "<targetstring>==></targetstring>", true, 2},  // the windows' default style
-        {"12", "<targetstring>==></targetstring>", true, 2},
-        {"16", "<targetstring>==></targetstring>", true, 2},
-        {"20", "<targetstring>==></targetstring>", true, 2},
-        {"12", "li tuz", true, 2},
-        {"16", "Karles tuz", true, 3},
-        {"14", "li", false, 1},
-        {"14", "", false, 1},
+    const bool liberation = browserFontsInstalled();
+    std::vector<Case> cases = {
+        {"DejaVu Sans", "14", "<targetstring>==></targetstring>", true, 2},
+        {"DejaVu Sans", "12", "<targetstring>==></targetstring>", true, 2},
+        {"DejaVu Sans", "16", "<targetstring>==></targetstring>", true, 2},
+        {"DejaVu Sans", "20", "<targetstring>==></targetstring>", true, 2},
+        {"DejaVu Sans", "12", "li tuz", true, 2},
+        {"DejaVu Sans", "16", "Karles tuz", true, 3},
+        {"DejaVu Sans", "14", "li", false, 1},
+        {"DejaVu Sans", "14", "", false, 1},
     };
+    if (liberation)
+        for (const char* size : {"12", "14", "16"})
+            cases.push_back({"Helvetica", size, "<targetstring>==></targetstring>", false, 1});
+    else
+        std::cout << "[  NOTE    ] fonts-liberation is not installed: the default style's hit lines are not checked\n";
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.size) + " " + c.before);
+        SCOPED_TRACE(std::string(c.family) + " " + c.size + " " + c.before);
         Shown shown(styledPage(std::string("<p class=\"v1\">") + c.before +
                                    "<span class=\"Apple-tab-span\">\t</span>0001 Karles</p>",
-                               "Helvetica", c.size));
+                               c.family, c.size));
         const qsizetype tab = shown.text().indexOf('\t');
         const qreal space = QFontMetricsF(shown->layoutOf(0).font()).horizontalAdvance(QLatin1Char(' '));
         const qreal stop = 8 * space;
@@ -713,7 +742,7 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
     // A hit line that wraps: the wrap counts the TAB to the stop after.
     Shown narrow(styledPage("<p class=\"v1\"><targetstring>==></targetstring><span class=\"Apple-tab-span\">\t</span>"
                             "Carles li reis , nostre emperere magnes , </p>",
-                            "Helvetica", "12"),
+                            "DejaVu Sans", "12"),
                  {300, 400});
     // A viewport of 300 px: the line fits with the TAB taken as Qt's own stop
     // would have it, not with the TAB to the stop after.
@@ -733,7 +762,7 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
     // Two TABs in a line, the first near its stop: each on its own stop.
     Shown two(styledPage("<p class=\"v1\">li tuz<span class=\"Apple-tab-span\">\t</span>li"
                          "<span class=\"Apple-tab-span\">\t</span>Karles</p>",
-                         "Helvetica", "12"));
+                         "DejaVu Sans", "12"));
     const qreal stop = 8 * QFontMetricsF(two->layoutOf(0).font()).horizontalAdvance(QLatin1Char(' '));
     const qsizetype second = two.text().lastIndexOf('\t');
     EXPECT_NEAR(xAt(two, second - 2) - xAt(two, 0), 2 * stop, 0.1);
@@ -826,6 +855,104 @@ TEST(PageView, LinesAreAsTallAsABrowserMakesThem) {
             EXPECT_EQ(third - second, expected);
             ++checked;
         }
+    }
+    if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+TEST(PageView, AFamilyIsDrawnInTheFaceABrowserDrawsItInAndAsTall) {
+    if (!browserFontsInstalled()) GTEST_SKIP() << "fonts-liberation is not installed (scripts/install-deps installs it)";
+    // Line pitches of three lines of text at line-height: normal, measured in
+    // a browser (Chromium) with the fonts of scripts/install-deps.
+    struct Case {
+        const char* family;  // as the page names it; "" for none
+        int px12, px14, px16;
+    };
+    const Case cases[] = {
+        {"Helvetica", 14, 16, 18}, {"Arial", 14, 16, 18},   {"Times", 15, 16, 18},
+        {"Courier", 14, 16, 18},   {"NoSuchFamily", 15, 16, 18}, {"", 15, 16, 18},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [size, expected] : {std::pair{12, c.px12}, std::pair{14, c.px14}, std::pair{16, c.px16}}) {
+            SCOPED_TRACE(std::string(c.family) + " " + std::to_string(size));
+            const std::string family = *c.family ? std::string("font-family: ") + c.family + ";" : "";
+            Shown shown("<html><head><style>p.x {font-size: " + std::to_string(size) + "px; " + family +
+                        "}</style></head><body><p class=\"x\">Ag<br>\nAg<br>\nAg</p></body></html>");
+            const auto& lines = shown->page()->lines;
+            ASSERT_EQ(lines.size(), 3u);
+            EXPECT_EQ(shown->cursorRect(lines[1].start).top() - shown->cursorRect(lines[0].start).top(), expected);
+            EXPECT_EQ(shown->cursorRect(lines[2].start).top() - shown->cursorRect(lines[1].start).top(), expected);
+            const Face& face = faceFor(c.family, false, false);
+            EXPECT_EQ(runFamilies(shown->layoutOf(0).lineAt(0), 0, 2), QStringList{face.qtFamily});
+        }
+    }
+}
+
+TEST(PageView, TextThatNamesNoFontIsInTheBrowsersStandardSerif) {
+    if (!browserFontsInstalled()) GTEST_SKIP() << "fonts-liberation is not installed (scripts/install-deps installs it)";
+    // A text window's page: the title stands outside the quotation
+    // paragraph, so no font-family reaches it.
+    const std::string html = resultpage::textWindowPage(
+        pages::pageHead(resultpage::PageStyle{}),
+        "<p><Articletitle>\xC2\xABLI\xC2\xBB in Aimeri: 1-4707</Articletitle></p>\n"
+        "<p class=\"v1\"><targetstring>==></targetstring><span class=\"Apple-tab-span\">\t</span>0010\tDel plus "
+        "preudome</p>");
+    Shown shown(html, {1000, 400});
+    const QTextLine title = shown->layoutOf(0).lineAt(0);
+    EXPECT_EQ(runFamilies(title, 0, title.textLength()), QStringList{faceFor("", true, false).qtFamily});
+    // As wide as a browser draws it (Liberation Serif Bold, 24 px: 234 px).
+    EXPECT_NEAR(title.naturalTextWidth(), 234.0, 1.0);
+    // The hit line in the default "Helvetica" 14: its text at the first
+    // tab stop, as in a browser (39.13 px from the page's edge, 8 of them the
+    // margin).
+    const qsizetype tab = shown.text().indexOf('\t');
+    EXPECT_NEAR(xAt(shown, tab + 1) - xAt(shown, shown->page()->lines[1].start), 31.13, 0.5);
+}
+
+TEST(PageView, CharactersTheFaceLacksAreInTheBrowsersFallbackFace) {
+    struct Case {
+        const char* family;
+        int size;
+        const char* text;
+        // Characters and the family each is drawn in (a browser's choice:
+        // all of Japanese in one face, whatever the family; only the
+        // polytonic letters of Greek outside Nimbus Sans).
+        std::vector<std::pair<char16_t, const char*>> drawnIn;
+        int pitch;  // measured in a browser
+    };
+    const Case cases[] = {
+        {"DejaVu Serif", 28, "春はあけぼの。やうやう白く",
+         {{u'春', "Noto Sans CJK JP"}, {u'は', "Noto Sans CJK JP"}, {u'。', "Noto Sans CJK JP"}, {u'や', "Noto Sans CJK JP"}},
+         40},
+        {"Nimbus Sans", 28, "Μῆνιν ἄειδε θεὰ",
+         {{u'Μ', "Nimbus Sans"}, {u'ῆ', "DejaVu Sans"}, {u'ν', "Nimbus Sans"}, {u'ἄ', "DejaVu Sans"}, {u'ὰ', "DejaVu Sans"}},
+         37},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        bool installed = QFontDatabase::hasFamily(c.family);
+        for (const auto& [ch, family] : c.drawnIn) installed = installed && QFontDatabase::hasFamily(family);
+        if (!installed) {
+            std::cout << "[  NOTE    ] the fonts of the " << c.family << " case are not installed (fonts-noto-cjk, "
+                      << "fonts-dejavu-core, fonts-urw-base35)\n";
+            continue;
+        }
+        const std::string line = c.text;
+        Shown shown(styledPage("<p class=\"v1\">" + line + "<br>\n" + line + "<br>\n" + line + "</p>", c.family,
+                               std::to_string(c.size)));
+        const QTextLine first = shown->layoutOf(0).lineAt(0);
+        for (const auto& [ch, family] : c.drawnIn) {
+            const int at = int(shown.text().indexOf(QChar(ch)));
+            ASSERT_GE(at, 0);
+            const QStringList families = runFamilies(first, at, 1);
+            ASSERT_EQ(families.size(), 1);
+            EXPECT_EQ(faceFor(QString::fromUtf8(family), false, false).qtFamily, families[0])
+                << QString(QChar(ch)).toStdString();
+        }
+        // The line is as tall as the faces it uses make it.
+        const auto& lines = shown->page()->lines;
+        EXPECT_EQ(shown->cursorRect(lines[1].start).top() - shown->cursorRect(lines[0].start).top(), c.pitch);
+        ++checked;
     }
     if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
 }

@@ -1,12 +1,19 @@
 // Line boxes from a face's design metrics, without the fonts: the heights a
 // browser gives a line of text at line-height: normal, and where the
-// baseline sits in it.
+// baseline sits in it. The faces a browser draws a page's text in, as
+// fontconfig gives them.
 #include "readers/lineboxes.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iostream>
 #include <optional>
 #include <string>
+
+#include <fontconfig/fontconfig.h>
 
 using namespace tarsivel::ui;
 
@@ -40,4 +47,129 @@ TEST(LineBoxes, ScaledMetricsAreRoundedPartByPartAsABrowserRoundsThem) {
     // Metrics that cannot be scaled leave the face to Qt's own.
     EXPECT_FALSE(scaled({0, 800, -200, 1000}, 16).has_value()) << "no units per em";
     EXPECT_FALSE(scaled({1000, 0, 0, 0}, 16).has_value()) << "no height";
+}
+
+namespace {
+
+// What fontconfig itself matches for a pattern ("Arial:bold"): the first
+// name of its family and its file.
+struct Matched {
+    QString family;
+    QByteArray file;
+};
+
+Matched fcMatch(const QByteArray& spec) {
+    Matched m;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(spec.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* font = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* s = nullptr;
+        if (FcPatternGetString(font, FC_FAMILY, 0, &s) == FcResultMatch)
+            m.family = QString::fromUtf8(reinterpret_cast<const char*>(s));
+        if (FcPatternGetString(font, FC_FILE, 0, &s) == FcResultMatch) m.file = reinterpret_cast<const char*>(s);
+        FcPatternDestroy(font);
+    }
+    FcPatternDestroy(pattern);
+    return m;
+}
+
+bool installed(const char* family) { return fcMatch(family).family == QLatin1String(family); }
+
+} // namespace
+
+TEST(Faces, AFamilyIsTheFaceABrowserTakesForIt) {
+    // fontconfig puts Nimbus Sans in Helvetica's place, but a browser takes
+    // a substitute only when it is metric-compatible by its own table: with
+    // the Liberation fonts, Helvetica is drawn through its other name, Arial,
+    // in Liberation Sans, and a family that is not there, or none, in the
+    // standard font Times New Roman, Liberation Serif (measured in Chromium).
+    if (!installed("Liberation Sans"))
+        GTEST_SKIP() << "fonts-liberation is not installed (scripts/install-deps installs it)";
+    struct Case {
+        const char* family;  // as the page names it
+        const char* asked;   // what fontconfig is asked in the browser's place
+    };
+    const Case cases[] = {
+        {"Helvetica", "Arial"},
+        {"Arial", "Arial"},
+        {"Times", "Times New Roman"},
+        {"Courier", "Courier New"},
+        {"Courier New", "Courier New"},
+        {"NoSuchFamily", "Times New Roman"},
+        {"", "Times New Roman"},
+        {"sans-serif", "Arial"},
+        {"Nimbus Sans", "Nimbus Sans"},
+        {"DejaVu Serif", "DejaVu Serif"},
+    };
+    for (const Case& c : cases) {
+        for (const char* style : {"", ":bold", ":italic", ":bold:italic"}) {
+            SCOPED_TRACE(std::string(c.family) + style);
+            const Matched expected = fcMatch(QByteArray(c.asked) + style);
+            const Face& face =
+                faceFor(QString::fromUtf8(c.family), std::strstr(style, "bold"), std::strstr(style, "italic"));
+            EXPECT_EQ(face.file.toStdString(), expected.file.toStdString());
+            EXPECT_EQ(face.family, expected.family);
+        }
+    }
+    // The URW families come from several foundries (their Type 1 files
+    // and their OpenType ones): Qt is given the OpenType file's.
+    if (installed("Nimbus Sans")) {
+        EXPECT_TRUE(faceFor("Nimbus Sans", false, false).file.endsWith(".otf"));
+        EXPECT_TRUE(faceFor("Nimbus Sans", false, false).qtFamily.startsWith("Nimbus Sans ["));
+    }
+    EXPECT_EQ(faceFor("Liberation Sans", false, false).qtFamily, "Liberation Sans");
+}
+
+TEST(Faces, ACharacterTheFaceLacksIsInTheBrowsersFallbackFace) {
+    // Measured in Chromium: Japanese in any family all in Noto Sans CJK JP;
+    // the polytonic letters of Greek in DejaVu Sans, the monotonic ones in
+    // the page's face.
+    struct Case {
+        char32_t c;
+        const char* face;
+    };
+    const Case cases[] = {{U'あ', "Noto Sans CJK JP"}, {U'春', "Noto Sans CJK JP"}, {U'。', "Noto Sans CJK JP"},
+                          {U'ῆ', "DejaVu Sans"},        {U'ἄ', "DejaVu Sans"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(unsigned(c.c)));
+        if (!installed(c.face)) {
+            std::cout << "[  NOTE    ] " << c.face << " is not installed; its fallback is not checked\n";
+            continue;
+        }
+        const Face* face = fallbackFace(c.c);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->family, QString::fromUtf8(c.face));
+    }
+    // A character and its marks go whole to a face that has them all.
+    const char32_t cluster[] = {U'ι', 0x0301, 0x0308};
+    const Face* face = fallbackFace(cluster, 3);
+    ASSERT_NE(face, nullptr);
+    for (const char32_t c : cluster) EXPECT_TRUE(face->has(c)) << unsigned(c);
+    EXPECT_EQ(fallbackFace(char32_t(0x10FFFD)), nullptr) << "a private character no face has";
+}
+
+TEST(Faces, TheStretchesAFaceLacksAreEachInOneFallbackFace) {
+    if (!installed("Nimbus Sans") || !installed("DejaVu Sans") || !installed("Noto Sans CJK JP"))
+        GTEST_SKIP() << "fonts-urw-base35, fonts-dejavu-core or fonts-noto-cjk is not installed";
+    const Face& nimbus = faceFor("Nimbus Sans", false, false);
+    // Polytonic letters and a cluster of a letter Nimbus Sans has with a
+    // mark it lacks (U+0313) go to DejaVu Sans; the rest, the TAB and the
+    // spaces stay; kana, kanji and their punctuation are one run.
+    const QString text = QString::fromUtf8("Μῆνιν\tἄ ε\xCC\x93 春は、あ x");
+    std::vector<FaceRun> runs;
+    fallbackRuns(text, 0, int(text.size()), nimbus, runs);
+    QStringList got;
+    for (const FaceRun& r : runs)
+        got << text.mid(r.from, r.length) + QLatin1Char('=') + (r.face ? r.face->family : QStringLiteral("-"));
+    const QStringList expected = {"Μ=-", "ῆ=DejaVu Sans", "νιν\t=-", "ἄ=DejaVu Sans", " =-",
+                                  QString::fromUtf8("ε\xCC\x93=DejaVu Sans"), " =-", "春は、あ=Noto Sans CJK JP", " x=-"};
+    EXPECT_EQ(got, expected);
+    // Only the stretch asked for is looked at.
+    runs.clear();
+    fallbackRuns(text, 1, 1, nimbus, runs);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].from, 1);
+    EXPECT_EQ(runs[0].length, 1);
 }
