@@ -164,11 +164,15 @@ S html(const Page& page, qsizetype start, qsizetype end) {
     const auto runEnd = [&](std::size_t r) {
         return std::min(end, r + 1 < page.runs.size() ? qsizetype(page.runs[r + 1].start) : page.text.size());
     };
+    // A run's style, the body's for an id outside the table.
+    const auto runStyle = [&](std::size_t r) -> std::size_t {
+        return page.runs[r].style < page.styles.size() ? page.runs[r].style : 0;
+    };
 
     // The head: a class for each style the selection uses.
     std::vector<std::string> opens(page.styles.size());
     for (std::size_t r = firstRun; r < lastRun; ++r) {
-        const std::uint16_t s = page.runs[r].style < page.styles.size() ? page.runs[r].style : 0;
+        const std::size_t s = runStyle(r);
         if (opens[s].empty()) opens[s] = std::string("<span class=\"").append(className(s)).append("\">");
     }
     std::string head = "<html>";
@@ -195,10 +199,8 @@ S html(const Page& page, qsizetype start, qsizetype end) {
     std::vector<std::size_t> at(pieces + 1, std::size_t(headText.size()));
     const auto piece = [&](std::size_t k, auto& sink) {
         std::size_t line = cuts[k] < cuts[k + 1] ? lineAt(page, runStart(cuts[k])) : 0;
-        for (std::size_t r = cuts[k]; r < cuts[k + 1]; ++r) {
-            const std::uint16_t s = page.runs[r].style < page.styles.size() ? page.runs[r].style : 0;
-            putRun(sink, page, runStart(r), runEnd(r), opens[s], line);
-        }
+        for (std::size_t r = cuts[k]; r < cuts[k + 1]; ++r)
+            putRun(sink, page, runStart(r), runEnd(r), opens[runStyle(r)], line);
     };
     parallelFor(pieces, threads, [&](std::size_t k) {
         Count<U> c;
@@ -227,10 +229,12 @@ S html(const Page& page, qsizetype start, qsizetype end) {
 QString selectionText(const Page& page, qsizetype start, qsizetype end) {
     clamp(page, start, end);
     if (start == end) return QString();
-    // The lines after the selection's LFs that take a blank line before them.
+    // The lines after the selection's LFs that take a blank line before them
+    // (each line after the one holding start begins past it, so its LF is
+    // never before start).
     std::vector<std::size_t> blanks;
     for (std::size_t k = lineAt(page, start) + 1; k < page.lines.size() && lineEndBefore(page, k) < end; ++k)
-        if (page.lines[k].blankBefore && lineEndBefore(page, k) >= start) blanks.push_back(k);
+        if (page.lines[k].blankBefore) blanks.push_back(k);
     if (blanks.empty()) return page.text.mid(start, end - start);
 
     // Pieces: before the first of them, between two, after the last; piece

@@ -412,7 +412,7 @@ void Parser::startTag(const Tag& t) {
         return;
     case Kind::RawText: {
         std::size_t contentEnd = 0;
-        pos_ = rawTextEnd(pos_, lowerName(t.name), contentEnd);
+        pos_ = rawTextEnd(pos_, name, contentEnd);
         return;
     }
     case Kind::Break:
