@@ -159,6 +159,9 @@ BlockLayout::Formats& BlockLayout::formatsOf(std::size_t style) {
         formats.full.emplace();
         formats.full->setFont(font, QTextCharFormat::FontPropertiesAll);
         formats.full->setForeground(QColor::fromRgb(QRgb(0xFF000000u | s.rgb)));
+        formats.font = formats.full->font();
+        formats.tabs = tabGrid(formats.font);
+        formats.strut = boxMetrics(QRawFont::fromFont(formats.font));
         // The small letters of small capitals (a format range's own
         // capitalization is not applied by QTextLayout): whole pixels, as Qt
         // sizes its own.
@@ -221,15 +224,13 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
         fallbackRuns(text, s.from, s.length, styleFace(s.style), runs);
         for (const FaceRun& r : runs) ranges.append({r.from, r.length, styleFormat(s.style, s.small, r.face)});
     }
-    const QTextCharFormat& paragraph = styleFormat(l.style);
-    const QFont font = paragraph.font();
-    const TabGrid tabs = tabGrid(font);
-    auto layout = std::make_unique<QTextLayout>(text, font);
+    const Formats& paragraph = formatsOf(l.style);
+    auto layout = std::make_unique<QTextLayout>(text, paragraph.font);
     layout->setCacheEnabled(true);
-    layout->setFormats(pushedBeforeTabs(text, ranges, paragraph, tabs.push));
+    layout->setFormats(pushedBeforeTabs(text, ranges, *paragraph.full, paragraph.tabs.push));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(tabs.distance);
+    option.setTabStopDistance(paragraph.tabs.distance);
     option.setAlignment(l.align == pagemodel::Align::Center  ? Qt::AlignHCenter
                         : l.align == pagemodel::Align::Right ? Qt::AlignRight
                                                              : Qt::AlignLeft);
@@ -238,18 +239,16 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) line.setLineWidth(width);
     layout->endLayout();
-    const BoxMetrics strut = boxMetrics(QRawFont::fromFont(font));
     std::vector<qreal> rowTops{0};
     rowTops.reserve(std::size_t(layout->lineCount()) + 1);
     for (int i = 0; i < layout->lineCount(); ++i) {
         QTextLine tl = layout->lineAt(i);
-        rowTops.push_back(rowTops.back() + placeLine(tl, strut, rowTops.back()));
+        rowTops.push_back(rowTops.back() + placeLine(tl, paragraph.strut, rowTops.back()));
     }
 
     if (cache_.size() >= kCacheLimit || cachedChars_ + text.size() > kCacheChars) trimCache(top);
     Laid& entry = cache_[block];
     entry.layout = std::move(layout);
-    entry.height = rowTops.back();
     entry.rowTops = std::move(rowTops);
     cachedChars_ += text.size();
     return entry;

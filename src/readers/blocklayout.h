@@ -10,6 +10,7 @@
 #include "readers/blockmap.h"
 #include "readers/lineboxes.h"
 
+#include <QFont>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextLayout>
@@ -37,13 +38,13 @@ public:
 
     struct Laid {
         std::unique_ptr<QTextLayout> layout;
-        qreal height = 0;
         // Where each row's line box begins, and the height last: a row is
         // as tall as a browser makes its line, which for some fonts is less
         // than the text line Qt reckons (selection, hits and the caret take
         // the row's box, never the taller one that reaches into its
         // neighbours).
         std::vector<qreal> rowTops;
+        qreal height() const { return rowTops.back(); }
         qreal rowTop(int row) const { return rowTops[std::size_t(row)]; }
         qreal rowBottom(int row) const { return rowTops[std::size_t(row) + 1]; }
     };
@@ -81,6 +82,10 @@ private:
     struct Formats {
         const Face* face = nullptr;  // what draws the style's text
         std::optional<QTextCharFormat> full, small;
+        // Of a block in the style: its font, tab stops and line box's strut.
+        QFont font;
+        TabGrid tabs;
+        BoxMetrics strut;
         // In the fallback faces the style's text has needed so far.
         struct Fallback {
             const Face* face = nullptr;

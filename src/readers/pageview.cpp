@@ -202,7 +202,7 @@ qreal PageView::gapAbove(std::size_t block) {
 }
 
 qreal PageView::blockHeight(std::size_t block) {
-    qreal h = gapAbove(block) + laid(block).height;
+    qreal h = gapAbove(block) + laid(block).height();
     if (block + 1 == blockCount()) h += page_->gapAfter;
     return h;
 }
@@ -370,7 +370,7 @@ void PageView::paintEvent(QPaintEvent*) {
             const qsizetype to = std::min<qsizetype>(selEnd, piece.end);
             if (to > from) {
                 selections.append({int(from - piece.start), int(to - from), selected});
-                if (y + entry.height > 0) fillSelection(painter, entry, piece.at(from), piece.at(to), y, highlight);
+                if (y + entry.height() > 0) fillSelection(painter, entry, piece.at(from), piece.at(to), y, highlight);
             }
             if (piece.last && selEnd > piece.end && selStart <= piece.end && piece.line + 1 < lineCount()) {
                 // The selected line end.
@@ -382,9 +382,9 @@ void PageView::paintEvent(QPaintEvent*) {
                 painter.fillRect(QRectF(x, y + entry.rowTop(row), space, entry.rowBottom(row) - entry.rowTop(row)),
                                  highlight);
             }
-            if (y + entry.height > 0)
+            if (y + entry.height() > 0)
                 entry.layout->draw(&painter, QPointF(kBodyMargin, y), selections);
-            y += entry.height;
+            y += entry.height();
         }
     }
     painter.end();
@@ -429,7 +429,7 @@ QRectF PageView::cursorRect(qsizetype pos) {
                            entry.rowBottom(row) - entry.rowTop(row));
             return r.bottom() > 0 && r.top() < viewport()->height() ? r : QRectF();
         }
-        y += entry.height;
+        y += entry.height();
     }
     return {};
 }
@@ -443,7 +443,7 @@ qsizetype PageView::offsetAt(QPointF pos) {
         Laid& entry = laid(b);
         const Piece piece = blocks_.pieceOf(b);
         if (pos.y() < y) return piece.start;  // in the gap above the line
-        if (pos.y() < y + entry.height || b + 1 == blockCount()) {
+        if (pos.y() < y + entry.height() || b + 1 == blockCount()) {
             const QTextLayout& layout = *entry.layout;
             for (int i = 0; i < layout.lineCount(); ++i) {
                 const QTextLine tl = layout.lineAt(i);
@@ -454,7 +454,7 @@ qsizetype PageView::offsetAt(QPointF pos) {
             }
             return piece.end;
         }
-        y += entry.height;
+        y += entry.height();
         if (y > viewport()->height() + 4096) break;
     }
     return page_->text.size();
@@ -470,7 +470,7 @@ void PageView::ensureVisible(qsizetype start, qsizetype end) {
     const qreal inBlock = gapAbove(b) + (first.isValid() ? entry.rowTop(first.lineNumber()) : 0);
     const qreal height = last.isValid() && first.isValid()
                              ? entry.rowBottom(last.lineNumber()) - entry.rowTop(first.lineNumber())
-                             : entry.height;
+                             : entry.height();
     const qreal view = viewport()->height();
     // Where the match is now, when it is near the view.
     qreal y = -topOffset_;

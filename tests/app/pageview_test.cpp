@@ -274,9 +274,10 @@ TEST(PageView, ShiftKeysExtendTheSelectionFromTheLastClick) {
     // the copy is what was selected.
     const QTextLine row0 = first.lineAt(0);
     QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
-    EXPECT_EQ(shown->selectedText(), text.mid(karles, row0.textStart() + row0.textLength() - karles).trimmed());
+    const QString toRowEnd = text.mid(karles, row0.textStart() + row0.textLength() - karles).trimmed();
+    EXPECT_EQ(shown->selectedText(), toRowEnd);
     QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);  // stays
-    EXPECT_EQ(shown->selectionEnd(), karles + shown->selectedText().size());
+    EXPECT_EQ(shown->selectedText(), toRowEnd);
     QApplication::clipboard()->clear();
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), shown->selectedText());
