@@ -764,9 +764,8 @@ void MainWindow::mWritePref() {
     const std::filesystem::path file = folder / kPrefFileName;
     // Written to a temporary file and renamed, so a failed write leaves the
     // previous preferences in place.
-    const std::vector<int> values = preferenceValues();
     std::string error, reason;
-    if (!prefs::writeIntLines(file, std::vector<int32_t>(values.begin(), values.end()), error, &reason))
+    if (!prefs::writeIntLines(file, preferenceValues(), error, &reason))
         showMessage("The preferences could not be saved in \"" + file.string() + "\": " + reason);
 }
 

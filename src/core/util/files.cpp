@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -240,20 +238,19 @@ int writeAt(int fd, std::string_view data, off_t offset, std::size_t& done) {
     return 0;
 }
 
-// Reads the whole open file from its start; 0 or the errno of the failure.
+// Reads a file opened just now, whole (from the descriptor's position to the
+// end); 0 or the errno of the failure.
 int readAll(int fd, std::string& out) {
     out.clear();
     char buf[1 << 16];
-    off_t at = 0;
     while (true) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (n == 0) return 0;
         out.append(buf, static_cast<std::size_t>(n));
-        at += n;
     }
 }
 
@@ -444,16 +441,13 @@ bool readWholeFile(const fs::path& file, std::string& data, std::string& error) 
         error = "Cannot read \"" + file.string() + "\": it is a folder.";
         return false;
     }
-    std::FILE* fp = std::fopen(file.c_str(), "rb");
-    if (!fp) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = "Cannot open the file \"" + file.string() + "\": " + std::strerror(errno);
         return false;
     }
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) data.append(buf, n);
-    bool bad = std::ferror(fp) != 0;
-    std::fclose(fp);
+    const bool bad = readAll(fd, data) != 0;
+    ::close(fd);
     if (bad) {
         error = "Cannot read the file \"" + file.string() + "\".";
         return false;

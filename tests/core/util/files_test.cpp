@@ -384,10 +384,16 @@ TEST_F(FilesTest, AReplacedFileKeepsItsPermissionsAndLinks) {
     fs::create_symlink("page.html", base / "link.html");
     const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     std::string error;
+    auto inode = [](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
     for (const WhenNoTemporaryFile how : {WhenNoTemporaryFile::Fail, WhenNoTemporaryFile::WriteInPlace}) {
         fs::permissions(file, mode);
         for (const std::string text : {"a longer page than the old one\n", "short\n"}) {
+            const ino_t before = inode(file);
             ASSERT_TRUE(writeFileAtomically(base / "link.html", text, error, how)) << error;
+            EXPECT_NE(inode(file), before) << modeName(how) << ": written in place, not renamed";
             EXPECT_EQ(contentOf(file), text) << modeName(how);
             EXPECT_TRUE(fs::is_symlink(base / "link.html"));
             EXPECT_EQ(fs::status(file).permissions(), mode) << modeName(how);

@@ -87,12 +87,15 @@ TEST_F(PrefsTest, AbsentAndUnreadableFilesAndAFailedWriteKeepWhatIsThere) {
     std::ofstream(pref, std::ios::binary) << "700\n22\n560\n711\n";
     const std::string result = test::inChildProcess(
         [&] {
-            std::string why;
-            return prefs::writeIntLines(pref, {640, 30, 500, 600}, why) ? std::string("written") : why;
+            std::string why, reason;
+            return prefs::writeIntLines(pref, {640, 30, 500, 600}, why, &reason) ? std::string("written")
+                                                                                 : why + " | " + reason;
         },
         0);
     EXPECT_NE(result.find(pref.string()), std::string::npos) << result;
     EXPECT_NE(result.find("File too large"), std::string::npos) << result;
+    // The reason alone, for a caller that names the file itself.
+    EXPECT_EQ(result.substr(result.find(" | ") + 3), "File too large") << result;
     EXPECT_EQ(readFile(pref), "700\n22\n560\n711\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(file("")), fs::directory_iterator()), 2);
     EXPECT_TRUE(rec.messages.empty());  // the caller decides what to show
