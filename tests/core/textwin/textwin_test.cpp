@@ -465,6 +465,9 @@ TEST_F(SearchPages, MarksLandOnTheDisplayCharacters) {
         {{"A", "", ""}, {}, "l<targetstring>a</targetstring> Str<targetstring>a</targetstring>ße, <targetstring>Æ</targetstring>S<targetstring>A</targetstring> et ete"},
         {{"aß", "", ""}, {.regex = true}, "la Str<targetstring>aß</targetstring>e, ÆSA et ete"},
         {{"ra", "ss", "A"}, {.orMode = true}, "l<targetstring>a</targetstring> St<targetstring>ra</targetstring><targetstring>ß</targetstring>e, <targetstring>Æ</targetstring>S<targetstring>A</targetstring> et ete"},
+        // Search lines outside ASCII: offsets on the folded line are carried by characters.
+        {{"ζεὺς", "", ""}, {}, "<targetstring>Ζεὺς</targetstring> ἄναξ, <targetstring>ζεὺς</targetstring>"},
+        {{"ろは", "", ""}, {}, "い<targetstring>ろは</targetstring>にほへと い<targetstring>ろは</targetstring>"},
         // Case-sensitive pattern: every exact copy of the first match's text.
         {{"r.i", "", ""}, {.regex = true, .caseSensitive = true}, "<targetstring>roi</targetstring> rei <targetstring>roi</targetstring>"},
         // Overlapping ranges of two terms become one mark.
@@ -488,12 +491,13 @@ TEST_F(SearchPages, MarksLandOnTheDisplayCharacters) {
 }
 
 // A text without line ends is one long line: a word it holds thousands of
-// times must not make every hit go through the whole line again.
+// times must not make every hit go through the whole line again (a Greek
+// word makes its search line one outside ASCII).
 TEST_F(TextWinTest, ALongLineWithManyHitsIsSearchedInTimeThatGrowsWithIt) {
     std::string line, marked;
     for (int i = 0; i < 20000; ++i) {
-        line += "C\xC5\x93ur est d'\xC3\xA9t\xC3\xA9, ";
-        marked += "C\xC5\x93ur est d'<targetstring>\xC3\xA9t\xC3\xA9</targetstring>, ";
+        line += "C\xC5\x93ur est d'\xC3\xA9t\xC3\xA9, \xCE\xB6\xCE\xB5\xE1\xBD\xBA\xCF\x82, ";
+        marked += "C\xC5\x93ur est d'<targetstring>\xC3\xA9t\xC3\xA9</targetstring>, \xCE\xB6\xCE\xB5\xE1\xBD\xBA\xCF\x82, ";
     }
     makeText("L", line + "\n");
     ASSERT_TRUE(load("L"));
