@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pages of one line that never or seldom breaks, in the page view.
 #
-# Makes (bench_make_page --long-line, written to bench/out/longline/) three
+# Makes (bench_make_page --long-line, written to bench/out/longline/) four
 # pages of one paragraph of one line, each ending in the word "Zorobabel":
 #   letters:  300,000 letters of the Old French texts without a space
 #   words:    1,000,000 characters of their lines joined by spaces
