@@ -167,6 +167,11 @@ void Tarsivel::Event_Open(const fs::path& appFolder, const fs::path& preferences
         refs.supportFolder = refs.makerFolder / "Tarsivel";
         if (!itemExists(refs.supportFolder)) createFolder(refs.supportFolder);
     }
+
+    // A save written over a file in place that did not finish (the program
+    // ended meanwhile) left the file's old content in the cache folder: say
+    // where, at every start while it is there.
+    for (const fs::path& copy : tarsivel::keptContents()) showMessage(tarsivel::keptContentNotice(copy));
 }
 
 bool Tarsivel::menuAction(const QString& itemName) {

@@ -31,7 +31,9 @@ public:
     // The open event with explicit folders (tests use temporary ones): runs
     // the module initialisers in their fixed order, resolves the maker
     // folder in preferencesFolder, then "DictionaryFolder" and
-    // "DictionaryGroupFolder" in applicationFolder, then the support folder.
+    // "DictionaryGroupFolder" in applicationFolder, then the support folder;
+    // last it names each old content that an unfinished write in place left
+    // (tarsivel::keptContents()).
     static void Event_Open(const std::filesystem::path& applicationFolder,
                            const std::filesystem::path& preferencesFolder);
 

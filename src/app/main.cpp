@@ -7,7 +7,29 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
+
+namespace {
+
+// The program's services: Qt's modal boxes, and each message and question
+// also written to stderr ("message: TEXT", "question: TEXT"), so that what a
+// run reported can be read from outside it.
+class ProgramServices : public tarsivel::ui::QtServices {
+public:
+    void showMessage(const std::string& text) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        std::fflush(stderr);
+        QtServices::showMessage(text);
+    }
+    bool askOkCancel(const std::string& text) override {
+        std::fprintf(stderr, "question: %s\n", text.c_str());
+        std::fflush(stderr);
+        return QtServices::askOkCancel(text);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     // A write past the process's file-size limit then fails with "File too
@@ -15,7 +37,7 @@ int main(int argc, char** argv) {
     // with every unsaved page.
     std::signal(SIGXFSZ, SIG_IGN);
     tarsivel::ui::Tarsivel app(argc, argv);
-    tarsivel::ui::QtServices services;
+    ProgramServices services;
     tarsivel::ScopedServices installed(services);
 
     try {

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/folders.h"
+#include "core/util/files.h"
 #include "support/childprocess.h"
 
 #include <QApplication>
@@ -144,6 +145,26 @@ TEST_F(StartupTest, LocalUserNameOnAFullDiskIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_directory(config / "Ostrel_Works"));
     EXPECT_EQ(snapshot(config / "Ostrel_Works").count("LocalUserName"), 0u);
     for (const auto& [name, kind] : snapshot(config)) EXPECT_EQ(kind.rfind("dir", 0), 0u) << name;
+}
+
+// The old content of a page that a save was writing over in place when the
+// program ended is named at every start, after the folders' messages, while
+// it is there.
+TEST_F(StartupTest, OldContentLeftByAnUnfinishedSaveIsNamedAtEveryStart) {
+    const fs::path app = freshFolder("app");
+    const fs::path config = freshFolder("config");
+    const fs::path kept = freshFolder("kept");
+    const fs::path copy = kept / "Ab12Cd34-text.html";
+    std::ofstream(copy) << "the old page";
+    const fs::path keptBefore = tarsivel::keptContentFolder();
+    tarsivel::setKeptContentFolder(kept);
+    run(app, config);
+    run(app, config);
+    tarsivel::setKeptContentFolder(keptBefore);
+    const std::string notice = "A save that wrote over \"text.html\" in place did not finish; the file's old "
+                               "content is kept in \"" + copy.string() + "\".";
+    EXPECT_EQ(recorder().messages, (std::vector<std::string>{kDicMessage, kGroupMessage, notice, notice}));
+    EXPECT_EQ(readFile(copy), "the old page");
 }
 
 TEST_F(StartupTest, FailedCreationNamesThePathAndNeverClaimsSuccess) {

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/folders.h"
 #include "core/builder/builder.h"
+#include "core/util/files.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,8 +100,9 @@ int main(int argc, char** argv) {
 
     auto root = std::make_unique<QTemporaryDir>();
     if (!root->isValid()) return 2;
-    // Nothing a test does reaches the user's own configuration.
+    // Nothing a test does reaches the user's own configuration or cache.
     qputenv("XDG_CONFIG_HOME", (root->path() + QStringLiteral("/config")).toLocal8Bit());
+    tarsivel::setKeptContentFolder((root->path() + QStringLiteral("/kept")).toStdString());
 
     tarsivel::ui::Tarsivel app(argc, argv);
     tarsivel::apptest::gRoot = std::move(root);

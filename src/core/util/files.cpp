@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 #include <system_error>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,30 +279,170 @@ fs::path writeTarget(const fs::path& file) {
     return target;
 }
 
-// A new empty file in folder named ".tarsivel-" and eight random characters,
-// made with 0666 less the umask (a name taken is tried again). Returns its
-// descriptor, or -1 with errno set.
-int makeTemporary(const fs::path& folder, std::string& path) {
+const char* folderName(const fs::path& folder) { return folder.empty() ? "." : folder.c_str(); }
+
+// Eight random letters and digits.
+std::string randomName() {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    std::string name;
+    for (int i = 0; i < 8; ++i) name += kChars[random() % (sizeof kChars - 1)];
+    return name;
+}
+
+// A new empty file in folder named ".tarsivel-" and eight random characters,
+// made with mode less the umask (a name taken is tried again). Returns its
+// descriptor, or -1 with errno set.
+int makeNamedTemporary(const fs::path& folder, mode_t mode, std::string& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".tarsivel-";
-        for (int i = 0; i < 8; ++i) name += kChars[random() % (sizeof kChars - 1)];
-        path = (folder / name).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        path = (folder / (".tarsivel-" + randomName())).string();
+        const int fd = ::openat(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
 }
 
+// A new file of folder that has no name yet (O_TMPFILE), made with mode less
+// the umask: a process that ends before it is named leaves nothing behind.
+// Returns its descriptor, or -1 with errno set.
+int makeUnnamedTemporary(const fs::path& folder, mode_t mode) {
+    return ::openat(AT_FDCWD, folderName(folder), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+// The errors of a file system (or kernel) that makes no unnamed file.
+bool unnamedRefused(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+// Gives the unnamed file fd a name ".tarsivel-" and eight random characters
+// in folder. Returns 0 or the errno; ENOENT means that it cannot be named
+// here at all (no /proc for a process without CAP_DAC_READ_SEARCH).
+int nameUnnamed(int fd, const fs::path& folder, std::string& path) {
+    const std::string byProc = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = (folder / (".tarsivel-" + randomName())).string();
+        // AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH and fails with ENOENT
+        // without it; /proc serves every process.
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != EEXIST &&
+            ::linkat(AT_FDCWD, byProc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != EEXIST) {
+            path.clear();
+            return errno;
+        }
+    }
+    path.clear();
+    return EEXIST;
+}
+
+// Gives the new file fd the owner and group of the file it replaces where the
+// process may (root may; an owner may give its own file one of its groups);
+// a refusal does not stop the save. Then its permissions, which fchown may
+// have narrowed (set-user-ID bits). 0 or the errno of fchmod.
+int passOnOwnerAndMode(int fd, const struct stat& replaced) {
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+    return ::fchmod(fd, replaced.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 // After the rename the new file is in place; syncing its folder only makes
 // the rename outlast a crash, and its failure leaves the caller nothing to do.
 void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folderName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+enum class Filled { Done, Failed, Unnamable };
+
+// Fills the new file fd (named path, or unnamed when path is empty) with
+// data: the replaced file's owner and mode first, then every byte, fsync; an
+// unnamed file gets its name only now; close, and rename over target. fd is
+// closed in every case, and a named file is removed again on failure.
+// Unnamable: the unnamed file cannot be named here (nothing was changed).
+Filled fillAndRename(int fd, std::string path, const fs::path& folder, const fs::path& target,
+                     const struct stat* replaced, std::string_view data, std::string& why) {
+    int err = replaced ? passOnOwnerAndMode(fd, *replaced) : 0;
+    std::size_t done = 0;
+    if (!err) err = writeAt(fd, data, 0, done);
+    if (!err) err = syncFile(fd);
+    if (!err && path.empty()) {
+        err = nameUnnamed(fd, folder, path);
+        if (err == ENOENT) {
+            ::close(fd);
+            return Filled::Unnamable;
+        }
+    }
+    const int closed = closeFile(fd);
+    if (!err) err = closed;
+    if (!err && ::rename(path.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
+        if (!path.empty()) ::unlink(path.c_str());
+        why = errnoText(err);
+        return Filled::Failed;
+    }
+    syncFolder(folder);
+    return Filled::Done;
+}
+
+fs::path& keptContentOverride() {
+    static fs::path folder;
+    return folder;
+}
+
+// The start of name at most max bytes long, not cut inside a character.
+std::string leadingBytes(const std::string& name, std::size_t max) {
+    if (name.size() <= max) return name;
+    std::size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    return name.substr(0, n);
+}
+
+bool replaceFile(const fs::path& file, std::string_view data, bool inPlaceAllowed, mode_t newFileMode,
+                 std::string& why);
+
+// Keeps old, the content of target, in a new file of keptContentFolder()
+// (the folder made 0700 if need be, the file 0600, written and synced like
+// any other file): its path in copy. False with the reason when it cannot
+// be kept.
+bool keepOldContent(const fs::path& target, const std::string& old, std::string& copy, std::string& why) {
+    const fs::path folder = keptContentFolder();
+    if (folder.empty()) {
+        why = "its old content cannot be kept while it is written over: no cache folder is known";
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        if (fs::create_directories(folder, ec)) ::chmod(folder.c_str(), 0700);
+        if (!fs::is_directory(folder, ec)) {
+            why = "its old content cannot be kept while it is written over: the folder \"" +
+                  folder.string() + "\" cannot be made" + (ec ? ": " + ec.message() : std::string());
+            return false;
+        }
+    }
+    const std::string name = leadingBytes(target.filename().string(), 200);
+    fs::path path;
+    do path = folder / (randomName() + "-" + name);
+    while (fs::exists(fs::symlink_status(path, ec)));
+    std::string failure;
+    if (!replaceFile(path, old, false, 0600, failure)) {
+        why = "its old content cannot be kept in \"" + folder.string() + "\" while it is written over: " + failure;
+        return false;
+    }
+    copy = path.string();
+    return true;
+}
+
+void discardOldContent(const std::string& copy) {
+    if (!copy.empty()) ::unlink(copy.c_str());
+}
+
+// Gives the file fd its old length again, when a failed write changed it.
+bool restoreLength(int fd, off_t oldSize) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    return st.st_size == oldSize || ::ftruncate(fd, oldSize) == 0;
 }
 
 // Writes old[0, upTo) back at the start of the file, gives the file its old
@@ -308,31 +450,38 @@ void syncFolder(const fs::path& folder) {
 bool putBack(int fd, const std::string& old, std::size_t upTo) {
     std::size_t done = 0;
     if (writeAt(fd, std::string_view(old).substr(0, upTo), 0, done) != 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
-    if (st.st_size != static_cast<off_t>(old.size()) && ::ftruncate(fd, static_cast<off_t>(old.size())) != 0)
-        return false;
+    if (!restoreLength(fd, static_cast<off_t>(old.size()))) return false;
     return syncFile(fd) == 0;
 }
 
 // Writes data over the existing file target, for a folder that takes no new
 // file. The file is never cut short first, so that a failure can leave it as
 // it was:
-//  1. its old content is read into memory;
+//  1. its old content is read into memory and kept in a file of the user's
+//     own (keepOldContent), synced, so that a crash from here on leaves the
+//     old bytes somewhere; when they cannot be kept nothing is written;
 //  2. a longer text has its whole length reserved first (fallocate), which
 //     fails on a full disk, a quota or a file-size limit before a byte of
 //     the file changes (a partial reservation is cut off again); a file
 //     system that cannot reserve goes on to 3 with the old bytes at hand;
 //  3. the new bytes are written from the start, over the old ones;
 //  4. only then is a shorter text's rest cut off (ftruncate), and the file
-//     synced (fsync) and closed.
+//     synced (fsync) and closed; the kept copy is removed.
 // When 3 or 4 fails, the old bytes of the stretch written over (all of them
 // once the rest was cut off) are written back, the old length restored and
-// the file synced; the reason says so should that fail too.
+// the file synced; should that fail too, the kept copy stays and the reason
+// says where it is.
 bool writeInPlace(const fs::path& target, std::string_view data, std::string& why) {
-    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    // Never blocks, should a FIFO have taken the file's place meanwhile.
+    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         why = errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = "it is not a regular file";
         return false;
     }
     std::string old;
@@ -342,16 +491,26 @@ bool writeInPlace(const fs::path& target, std::string_view data, std::string& wh
         why = "its content cannot be read: " + errnoText(err);
         return false;
     }
+    std::string copy;
+    if (!old.empty() && !keepOldContent(target, old, copy, why)) {
+        ::close(fd);
+        return false;
+    }
+    auto oldContentLeft = [&copy] {
+        return copy.empty() ? std::string("; its old content could not be put back")
+                            : "; its old content could not be put back: it is kept in \"" + copy + "\"";
+    };
     const off_t oldSize = static_cast<off_t>(old.size());
     if (data.size() > old.size()) {
         int r;
         while ((r = ::fallocate(fd, 0, 0, static_cast<off_t>(data.size()))) != 0 && errno == EINTR) {}
         if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
             err = errno;
-            struct stat st {};
-            if (::fstat(fd, &st) == 0 && st.st_size != oldSize) (void)::ftruncate(fd, oldSize);
+            const bool restored = restoreLength(fd, oldSize);
             ::close(fd);
             why = errnoText(err);
+            if (restored) discardOldContent(copy);
+            else why += oldContentLeft();
             return false;
         }
     }
@@ -365,18 +524,24 @@ bool writeInPlace(const fs::path& target, std::string_view data, std::string& wh
     if (!err) err = syncFile(fd);
     if (!err) {
         err = closeFile(fd);
-        if (!err) return true;
-        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (!err) {
+            discardOldContent(copy);
+            return true;
+        }
+        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     }
     const bool restored = fd >= 0 && putBack(fd, old, cut ? old.size() : std::min(done, old.size()));
     if (fd >= 0) ::close(fd);
     why = errnoText(err);
-    if (!restored) why += "; its old content could not be put back";
+    if (restored) discardOldContent(copy);
+    else why += oldContentLeft();
     return false;
 }
 
-// The work of writeFileAtomically; on failure why is the reason alone.
-bool replaceFile(const fs::path& file, std::string_view data, bool inPlaceAllowed, std::string& why) {
+// The work of writeFileAtomically; a new file is made with newFileMode less
+// the umask. On failure why is the reason alone.
+bool replaceFile(const fs::path& file, std::string_view data, bool inPlaceAllowed, mode_t newFileMode,
+                 std::string& why) {
     const fs::path target = writeTarget(file);
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -388,37 +553,43 @@ bool replaceFile(const fs::path& file, std::string_view data, bool inPlaceAllowe
         why = "it is a folder";
         return false;
     }
+    // A FIFO, a socket or a device is never replaced by a file (nor opened:
+    // a FIFO would block).
+    if (exists && !S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+        return false;
+    }
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         why = errnoText(errno);
         return false;
     }
     const fs::path folder = target.parent_path();
-    std::string temporary;
-    const int fd = makeTemporary(folder, temporary);
-    if (fd < 0) {
-        const int err = errno;
-        // Only a folder that refuses new files for want of a right, and
-        // never a full disk or a quota, has an existing file written in place.
-        if (inPlaceAllowed && (err == EACCES || err == EPERM) && exists && S_ISREG(st.st_mode))
-            return writeInPlace(target, data, why);
-        why = "no temporary file can be made in its folder: " + errnoText(err);
-        return false;
+    // A file that replaces another is open to its owner alone until it has
+    // the replaced file's owner and mode: no one else can open it and read
+    // the new content through that descriptor. A new file has its final mode
+    // from the start.
+    const mode_t mode = exists ? 0600 : newFileMode;
+    for (const bool unnamed : {true, false}) {
+        std::string path;
+        const int fd = unnamed ? makeUnnamedTemporary(folder, mode) : makeNamedTemporary(folder, mode, path);
+        if (fd < 0) {
+            const int err = errno;
+            if (unnamed && unnamedRefused(err)) continue;
+            // Only a folder that refuses new files for want of a right, and
+            // never a full disk or a quota, has an existing file written in place.
+            if (inPlaceAllowed && (err == EACCES || err == EPERM) && exists)
+                return writeInPlace(target, data, why);
+            why = "no temporary file can be made in its folder: " + errnoText(err);
+            return false;
+        }
+        switch (fillAndRename(fd, path, folder, target, exists ? &st : nullptr, data, why)) {
+        case Filled::Done: return true;
+        case Filled::Failed: return false;
+        case Filled::Unnamable: break;
+        }
     }
-    int err = 0;
-    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-    std::size_t done = 0;
-    if (!err) err = writeAt(fd, data, 0, done);
-    if (!err) err = syncFile(fd);
-    const int closed = closeFile(fd);
-    if (!err) err = closed;
-    if (!err && ::rename(temporary.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(temporary.c_str());
-        why = errnoText(err);
-        return false;
-    }
-    syncFolder(folder);
-    return true;
+    why = "no temporary file can be made in its folder";
+    return false;
 }
 
 } // namespace
@@ -427,10 +598,45 @@ bool writeFileAtomically(const fs::path& file, std::string_view data, std::strin
                          WhenNoTemporaryFile noTemporary, std::string* reason) {
     error.clear();
     std::string why;
-    const bool ok = replaceFile(file, data, noTemporary == WhenNoTemporaryFile::WriteInPlace, why);
+    const bool ok = replaceFile(file, data, noTemporary == WhenNoTemporaryFile::WriteInPlace, 0666, why);
     if (!ok) error = "Cannot write the file \"" + file.string() + "\": " + why;
     if (reason) *reason = why;
     return ok;
+}
+
+fs::path keptContentFolder() {
+    if (!keptContentOverride().empty()) return keptContentOverride();
+    fs::path cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
+        cache = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        cache = fs::path(home) / ".cache";
+    } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir) {
+        cache = fs::path(pw->pw_dir) / ".cache";
+    }
+    return cache.empty() ? cache : cache / "Tarsivel" / "Interrupted saves";
+}
+
+void setKeptContentFolder(const fs::path& folder) { keptContentOverride() = folder; }
+
+std::vector<fs::path> keptContents() {
+    std::vector<fs::path> copies;
+    std::error_code ec;
+    for (fs::directory_iterator it(keptContentFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        // A copy whose own writing was cut off is a hidden temporary file.
+        if (it->path().filename().string().rfind('.', 0) == 0) continue;
+        std::error_code fec;
+        if (it->is_regular_file(fec)) copies.push_back(it->path());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+std::string keptContentNotice(const fs::path& copy) {
+    std::string name = copy.filename().string();
+    if (name.size() > 9 && name[8] == '-') name.erase(0, 9);
+    return "A save that wrote over \"" + name + "\" in place did not finish; the file's old content is kept in \"" +
+           copy.string() + "\".";
 }
 
 bool readWholeFile(const fs::path& file, std::string& data, std::string& error) {

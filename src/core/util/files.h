@@ -64,20 +64,39 @@ enum class WhenNoTemporaryFile {
                   // content on failure: for a file the user chose to replace;
                   // never for files the system reads back
 };
-// Writes data to file: into a new temporary file in the same folder (every
-// write, the fsync and the close checked), which is then renamed over file.
-// A symbolic link is followed (its target is replaced); a replaced file's
-// permissions are kept, a new file gets 0666 less the umask. On failure
+// Writes data to file: into a new file of the same folder that has no name
+// yet (O_TMPFILE; where the file system refuses it, a hidden named
+// ".tarsivel-" file), every write, the fsync and the close checked; it is
+// named just before it is renamed over file. A symbolic link is followed
+// (its target is replaced). A replaced file's owner and group are passed on
+// where the process may, and its permissions are; until then the new file is
+// open to its owner alone. A new file gets 0666 less the umask. On failure
 // returns false with error set to a reason naming the file (and reason, when
 // given, to the reason alone); file is then as it was, byte for byte, and no
-// temporary file is left. A read-only file or a folder is never replaced.
+// temporary file is left. A read-only file, a folder, or anything that is
+// not a regular file (a FIFO, a device) is never replaced.
 // Only when the folder refuses the temporary file for want of a right and the
 // caller allows it is an existing file written in place; any other failure to
-// make the temporary file (a full disk, a quota) leaves it as it was.
+// make the temporary file (a full disk, a quota) leaves it as it was. Before
+// the file is written over, its old content is kept in keptContentFolder()
+// until the new content is synced; a failure that cannot put the old content
+// back says where the copy is.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view data,
                          std::string& error,
                          WhenNoTemporaryFile noTemporary = WhenNoTemporaryFile::Fail,
                          std::string* reason = nullptr);
+// The folder in which a write in place keeps the old content of the file it
+// writes over: "Tarsivel/Interrupted saves" in the user's cache folder
+// ($XDG_CACHE_HOME, else ~/.cache); empty when no home is known.
+// setKeptContentFolder replaces it (tests); an empty path restores it.
+std::filesystem::path keptContentFolder();
+void setKeptContentFolder(const std::filesystem::path& folder);
+// The copies left in that folder by writes in place that did not finish (the
+// process ended, or the old content could not be put back), in name order.
+std::vector<std::filesystem::path> keptContents();
+// What the program says about such a copy: which file it was, and where the
+// old content is.
+std::string keptContentNotice(const std::filesystem::path& copy);
 // Reads the whole file; false with a reason on failure.
 bool readWholeFile(const std::filesystem::path& file, std::string& data, std::string& error);
 

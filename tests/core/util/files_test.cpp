@@ -3,6 +3,7 @@
 #include "core/util/services.h"
 #include "support/childprocess.h"
 #include "support/corpora.h"
+#include "support/failingcalls.h"
 #include "support/lockedfolder.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,9 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace tarsivel;
@@ -31,8 +34,13 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(cache.isValid());
         base = dir.path().toStdString();
+        kept = fs::path(cache.path().toStdString()) / "kept";
+        keptBefore = keptContentFolder();
+        setKeptContentFolder(kept);
     }
+    void TearDown() override { setKeptContentFolder(keptBefore); }
     fs::path write(const std::string& name, const std::string& content) {
         fs::path p = base / name;
         std::ofstream(p, std::ios::binary) << content;
@@ -45,7 +53,10 @@ protected:
         return write(name, s);
     }
     QTemporaryDir dir;
+    QTemporaryDir cache;
     fs::path base;
+    fs::path kept;  // where a write in place keeps the old content
+    fs::path keptBefore;
     RecordingServices rec;
     ScopedServices scope{rec};
 };
@@ -243,7 +254,7 @@ const char* modeName(WhenNoTemporaryFile mode) {
 // file, the file keeps every byte and nothing is left beside it. In a folder
 // that takes new files the file itself is not written to at all, not even to
 // put it back: its modification time stays, so no failure there falls back
-// to writing in place.
+// to writing in place. (In place, a failed reservation may touch it.)
 TEST_F(FilesTest, AWriteThatFailsLeavesTheFileAsItWas) {
     struct Size {
         const char* what;
@@ -294,10 +305,13 @@ TEST_F(FilesTest, AWriteThatFailsLeavesTheFileAsItWas) {
                 const std::string now = contentOf(file);
                 EXPECT_TRUE(now == old) << label << ": the file now has " << now.size() << " bytes";
                 EXPECT_EQ(namesIn(folder), std::vector<std::string>{"text.html"}) << label;
-                if (!locked) EXPECT_TRUE(fs::last_write_time(file) == past) << label << ": written to";
+                if (!locked || mode == WhenNoTemporaryFile::Fail) {
+                    EXPECT_TRUE(fs::last_write_time(file) == past) << label << ": written to";
+                }
             }
         }
     }
+    EXPECT_TRUE(keptContents().empty());
     if (!notLocked.empty()) GTEST_SKIP() << "the rows of a folder that takes no new file did not run: " << notLocked;
 }
 
@@ -367,18 +381,25 @@ TEST_F(FilesTest, ReplacingAFileInAFolderThatTakesNoNewFile) {
         EXPECT_EQ(contentOf(file), old);
         for (const std::size_t n : {20000, 100, 7000, 0}) {
             const std::string text = textOf(n, "new" + std::to_string(n));
+            test::Watch watch;
             ASSERT_TRUE(writeFileAtomically(file, text, error, WhenNoTemporaryFile::WriteInPlace)) << error;
             EXPECT_EQ(contentOf(file), text) << n;
+            EXPECT_TRUE(watch.synced(file)) << n;
         }
         EXPECT_FALSE(writeFileAtomically(base / "locked/other.html", "x", error, WhenNoTemporaryFile::WriteInPlace));
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(namesIn(base / "locked"), std::vector<std::string>{"text.html"});
+    // The old content was kept aside only while it was written over.
+    EXPECT_TRUE(fs::is_directory(kept));
+    EXPECT_TRUE(keptContents().empty());
 }
 
 // Where a temporary file can be made, either way replaces the file by a
-// renamed temporary file that has the old file's permissions; a link is
-// followed and stays a link; a new file gets 0666 less the umask.
+// renamed temporary file, unnamed or (where the file system makes no unnamed
+// file) named, that has the old file's permissions; until then it is open to
+// its owner alone. A link is followed and stays a link; a new file gets 0666
+// less the umask.
 TEST_F(FilesTest, AReplacedFileKeepsItsPermissionsAndLinks) {
     const fs::path file = write("page.html", "old page\n");
     fs::create_symlink("page.html", base / "link.html");
@@ -388,15 +409,31 @@ TEST_F(FilesTest, AReplacedFileKeepsItsPermissionsAndLinks) {
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
     };
-    for (const WhenNoTemporaryFile how : {WhenNoTemporaryFile::Fail, WhenNoTemporaryFile::WriteInPlace}) {
-        fs::permissions(file, mode);
-        for (const std::string text : {"a longer page than the old one\n", "short\n"}) {
-            const ino_t before = inode(file);
-            ASSERT_TRUE(writeFileAtomically(base / "link.html", text, error, how)) << error;
-            EXPECT_NE(inode(file), before) << modeName(how) << ": written in place, not renamed";
-            EXPECT_EQ(contentOf(file), text) << modeName(how);
-            EXPECT_TRUE(fs::is_symlink(base / "link.html"));
-            EXPECT_EQ(fs::status(file).permissions(), mode) << modeName(how);
+    for (const bool named : {false, true}) {
+        std::optional<test::FailingCall> noUnnamedFile;
+        if (named) noUnnamedFile.emplace(test::Failure{.call = test::Call::OpenUnnamed, .error = EOPNOTSUPP, .times = -1});
+        for (const WhenNoTemporaryFile how : {WhenNoTemporaryFile::Fail, WhenNoTemporaryFile::WriteInPlace}) {
+            const std::string label = std::string(named ? "named, " : "unnamed, ") + modeName(how);
+            fs::permissions(file, mode);
+            for (const std::string text : {"a longer page than the old one\n", "short\n"}) {
+                const ino_t before = inode(file);
+                test::Watch watch;
+                ASSERT_TRUE(writeFileAtomically(base / "link.html", text, error, how)) << error;
+                EXPECT_NE(inode(file), before) << label << ": written in place, not renamed";
+                EXPECT_EQ(contentOf(file), text) << label;
+                EXPECT_TRUE(fs::is_symlink(base / "link.html"));
+                EXPECT_EQ(fs::status(file).permissions(), mode) << label;
+                ASSERT_FALSE(watch.creations().empty()) << label;
+                EXPECT_EQ(watch.creations().back().unnamed, !named) << label;
+                for (const test::Watch::Creation& c : watch.creations())
+                    EXPECT_EQ(c.mode & 077, 0u) << label << ": others may open it";
+                // The new bytes are on disk before the file has the name, and the rename after it.
+                EXPECT_TRUE(watch.synced(file)) << label;
+                EXPECT_TRUE(watch.synced(base)) << label;
+            }
+        }
+        if (named) {
+            EXPECT_EQ(noUnnamedFile->failed(), 4);
         }
     }
     const mode_t mask = ::umask(022);
@@ -404,6 +441,234 @@ TEST_F(FilesTest, AReplacedFileKeepsItsPermissionsAndLinks) {
     ASSERT_TRUE(writeFileAtomically(base / "new.html", "x", error)) << error;
     EXPECT_EQ(static_cast<mode_t>(fs::status(base / "new.html").permissions()), 0666 & ~mask);
     EXPECT_EQ(namesIn(base), (std::vector<std::string>{"link.html", "new.html", "page.html"}));
+}
+
+// Every step of a replace that fails (a write cut short, the fsync, the
+// close: NFS reports a failed write there) fails the call and leaves the
+// file as it was, with no temporary file beside it, named or unnamed.
+TEST_F(FilesTest, AReplaceFailsWithAnyStepThatFails) {
+    const std::string old = textOf(5000, "old");
+    const fs::path file = write("text.html", old);
+    struct Step {
+        const char* what;
+        test::Failure failure;
+    };
+    const Step steps[] = {
+        {"a write cut short", {.call = test::Call::Pwrite, .bytes = 3000}},
+        {"fsync", {.call = test::Call::Fsync}},
+        {"close", {.call = test::Call::Close}},
+    };
+    for (const bool named : {false, true}) {
+        for (const Step& step : steps) {
+            const std::string label = std::string(named ? "named, " : "unnamed, ") + step.what;
+            std::optional<test::FailingCall> noUnnamedFile;
+            if (named) noUnnamedFile.emplace(test::Failure{.call = test::Call::OpenUnnamed, .error = EOPNOTSUPP, .times = -1});
+            std::string error;
+            bool ok;
+            {
+                test::FailingCall failing(step.failure);
+                ok = writeFileAtomically(file, textOf(9000, "new"), error);
+                EXPECT_EQ(failing.failed(), 1) << label;
+            }
+            EXPECT_FALSE(ok) << label;
+            EXPECT_EQ(error, "Cannot write the file \"" + file.string() + "\": " + std::strerror(EIO)) << label;
+            EXPECT_TRUE(contentOf(file) == old) << label;
+            EXPECT_EQ(namesIn(base), std::vector<std::string>{"text.html"}) << label;
+        }
+    }
+}
+
+// A FIFO, a socket, or a link to one is never replaced by a file, in either
+// way, and asking does not block (a FIFO opened for writing would wait for a
+// reader: the child would end by its alarm).
+TEST_F(FilesTest, WhatIsNotARegularFileIsNeverReplaced) {
+    ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (base / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink("fifo", base / "link");
+    for (const char* name : {"fifo", "socket", "link"}) {
+        for (const WhenNoTemporaryFile how : {WhenNoTemporaryFile::Fail, WhenNoTemporaryFile::WriteInPlace}) {
+            const std::string result = test::inChildProcess([&] {
+                ::alarm(10);
+                std::string error;
+                return writeFileAtomically(base / name, "page\n", error, how) ? std::string("written") : error;
+            });
+            EXPECT_EQ(result, "Cannot write the file \"" + (base / name).string() + "\": it is not a regular file")
+                << name << ", " << modeName(how);
+        }
+    }
+    ::close(sock);
+    EXPECT_TRUE(fs::is_fifo(base / "fifo"));
+    EXPECT_TRUE(fs::is_socket(base / "socket"));
+    EXPECT_EQ(namesIn(base), (std::vector<std::string>{"fifo", "link", "socket"}));
+}
+
+// A process killed in the middle of writing the new file leaves nothing
+// beside the file: the new file has no name until it is complete.
+TEST_F(FilesTest, AProcessKilledWhileWritingLeavesNoTemporaryFile) {
+    const int probe = ::open(base.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (probe < 0) GTEST_SKIP() << "this file system makes no unnamed file: " << std::strerror(errno);
+    ::close(probe);
+    const std::string old = textOf(5000, "old");
+    const fs::path file = write("text.html", old);
+    const std::string result = test::inChildProcess([&] {
+        test::FailingCall crash({.call = test::Call::Pwrite, .bytes = 65536, .kill = true});
+        std::string error;
+        writeFileAtomically(file, textOf(1 << 20, "new"), error);
+        return std::string("the process went on");
+    });
+    EXPECT_EQ(result.rfind("(the child process ended abnormally", 0), 0u) << result;
+    EXPECT_TRUE(contentOf(file) == old);
+    EXPECT_EQ(namesIn(base), std::vector<std::string>{"text.html"});
+}
+
+// The user's right to write the file is checked, not the folder's alone: a
+// read-only file in a folder the user may write is never replaced. Root may
+// write any file, so as root the check runs as the user "nobody". A file
+// whose owner the user may not pass on is still replaced.
+TEST_F(FilesTest, AFileTheUserMayNotWriteIsNeverReplaced) {
+    const uid_t nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    const fs::path folder = base / "shared";
+    fs::create_directory(folder);
+    const fs::path readOnly = write("shared/read-only.html", "read-only page\n");
+    const fs::path others = write("shared/others.html", "a page of another user\n");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (root) {
+        fs::permissions(base, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(folder, fs::perms::all);
+        fs::permissions(others, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+        ASSERT_EQ(::chown(readOnly.c_str(), nobody, nobody), 0);
+    }
+    const std::string result = test::inChildProcess([&] {
+        if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) return std::string("(cannot be nobody)");
+        std::string out;
+        for (const WhenNoTemporaryFile how : {WhenNoTemporaryFile::Fail, WhenNoTemporaryFile::WriteInPlace}) {
+            std::string error;
+            out += writeFileAtomically(readOnly, "new\n", error, how) ? "replaced | " : error + " | ";
+        }
+        if (root) {
+            std::string error;
+            out += writeFileAtomically(others, "new\n", error) ? "others' file replaced" : error;
+        }
+        return out;
+    });
+    const std::string refused = "Cannot write the file \"" + readOnly.string() + "\": " + std::strerror(EACCES);
+    EXPECT_EQ(result, refused + " | " + refused + " | " + (root ? "others' file replaced" : "")) << result;
+    EXPECT_EQ(contentOf(readOnly), "read-only page\n");
+    if (root) {
+        EXPECT_EQ(contentOf(others), "new\n");
+        fs::permissions(base, fs::perms::owner_all);
+    }
+}
+
+// Root replacing a file of another user passes its owner and group on: the
+// owner can still read the file.
+TEST_F(FilesTest, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    const fs::path file = write("page.html", "old page\n");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(file, "new page\n", error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A write in place that fails half way puts the old content back, byte for
+// byte and at its old length; a reservation that fails changes nothing of
+// the file (it is cut back should it have grown); the kept copy of the old
+// content goes once the file has it again.
+TEST_F(FilesTest, AFailedWriteInPlacePutsTheOldContentBack) {
+    struct Case {
+        const char* what;
+        std::size_t newSize;
+        test::Failure failure;
+        bool writes;  // whether the new bytes are written over the old ones
+    };
+    const std::string old = textOf(6000, "old");
+    const Case cases[] = {
+        {"the reservation fails", 9000, {.call = test::Call::Fallocate, .error = ENOSPC}, false},
+        {"the reservation fails half way", 9000, {.call = test::Call::Fallocate, .error = ENOSPC, .extendTo = 7000}, false},
+        {"a longer text cut short", 9000, {.call = test::Call::Pwrite, .bytes = 2500}, true},
+        {"fsync after a shorter text", 4000, {.call = test::Call::Fsync}, true},
+        {"close after a shorter text", 4000, {.call = test::Call::Close}, true},
+        {"fsync after a longer text", 9000, {.call = test::Call::Fsync}, true},
+    };
+    fs::create_directory(base / "locked");
+    const fs::path file = write("locked/text.html", old);
+    test::LockedFolder lock(base / "locked");
+    if (!lock.locked()) GTEST_SKIP() << lock.why();
+    for (const Case& c : cases) {
+        test::Failure failure = c.failure;
+        failure.only = file;
+        std::string error;
+        bool ok;
+        int written;
+        {
+            test::FailingCall failing(failure);
+            test::FailingCall writes({.call = test::Call::Pwrite, .only = file, .times = 0});
+            ok = writeFileAtomically(file, textOf(c.newSize, "new"), error, WhenNoTemporaryFile::WriteInPlace);
+            EXPECT_EQ(failing.failed(), 1) << c.what;
+            // The first failure armed for a call takes its calls.
+            written = failure.call == test::Call::Pwrite ? failing.counted() : writes.counted();
+        }
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_EQ(error, "Cannot write the file \"" + file.string() + "\": " + std::strerror(failure.error)) << c.what;
+        const std::string now = contentOf(file);
+        EXPECT_EQ(now.size(), old.size()) << c.what;
+        EXPECT_TRUE(now == old) << c.what;
+        EXPECT_EQ(written > 0, c.writes) << c.what << ": " << written << " writes";
+        EXPECT_TRUE(keptContents().empty()) << c.what;
+    }
+}
+
+// When the old content cannot be put back either, the kept copy stays and
+// the message says where it is; so it does after a crash, and the notice
+// names the file and the copy.
+TEST_F(FilesTest, OldContentThatCannotBePutBackIsKept) {
+    const std::string old = textOf(6000, "old");
+    fs::create_directory(base / "locked");
+    const fs::path file = write("locked/text.html", old);
+    test::LockedFolder lock(base / "locked");
+    if (!lock.locked()) GTEST_SKIP() << lock.why();
+    std::string error;
+    {
+        // The write stops after 2500 bytes, and so does the put-back.
+        test::FailingCall failing({.call = test::Call::Pwrite, .only = file, .times = 2, .bytes = 2500});
+        EXPECT_FALSE(writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace));
+    }
+    std::vector<fs::path> copies = keptContents();
+    ASSERT_EQ(copies.size(), 1u) << error;
+    EXPECT_TRUE(contentOf(copies[0]) == old);
+    EXPECT_EQ(fs::status(copies[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(error, "Cannot write the file \"" + file.string() + "\": " + std::strerror(EIO) +
+                         "; its old content could not be put back: it is kept in \"" + copies[0].string() + "\"");
+    fs::remove(copies[0]);
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+    const std::string result = test::inChildProcess([&] {
+        test::FailingCall crash({.call = test::Call::Pwrite, .only = file, .bytes = 2500, .kill = true});
+        writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace);
+        return std::string("the process went on");
+    });
+    EXPECT_EQ(result.rfind("(the child process ended abnormally", 0), 0u) << result;
+    EXPECT_FALSE(contentOf(file) == old);
+    copies = keptContents();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(contentOf(copies[0]) == old);
+    EXPECT_EQ(keptContentNotice(copies[0]),
+              "A save that wrote over \"text.html\" in place did not finish; the file's old content is kept in \"" +
+                  copies[0].string() + "\".");
 }
 
 TEST(FilesCorpus, ReadsChosenLinesOfARealText) {
