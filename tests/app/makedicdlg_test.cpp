@@ -10,6 +10,7 @@
 #include "core/search/search.h"
 #include "dialogs/makedicdlg.h"
 #include "mainwindow/mainwindow.h"
+#include "readers/textwindow.h"
 #include "support/corpora.h"
 
 #include <QCheckBox>
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using tarsivel::ui::MakeDicDlg;
@@ -90,6 +92,69 @@ bool shownInFull(const QTableWidget* t, int row, int col) {
 bool isTime(const std::string& s) {
     return QRegularExpression("^\\d{4,}\\.\\d\\d$").match(QString::fromStdString(s)).hasMatch();
 }
+
+// How many pixels of a message box's text, grabbed from the screen while the
+// box is open, differ from the box's own rendering of it (0: drawn as it
+// should be; a box left unpainted shows black or whatever lay under it).
+// Text is never all one colour: such a grab counts as wholly undrawn, also
+// when the rendering is as empty. -1 when the box has no text label or
+// nothing could be grabbed.
+int undrawnTextPixels(QMessageBox* box) {
+    QWindow* win = box->windowHandle();
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    if (!win || !label) return -1;
+    const QRect area(label->mapTo(box, QPoint(0, 0)), label->size());
+    const QImage onScreen = win->screen()
+                                ->grabWindow(win->winId(), area.x(), area.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    const QImage rendered = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (onScreen.isNull() || onScreen.size() != rendered.size()) return -1;
+    int differing = 0, otherThanFirst = 0;
+    for (int y = 0; y < onScreen.height(); ++y)
+        for (int x = 0; x < onScreen.width(); ++x) {
+            differing += onScreen.pixel(x, y) != rendered.pixel(x, y);
+            otherThanFirst += onScreen.pixel(x, y) != onScreen.pixel(0, 0);
+        }
+    return otherThanFirst ? differing : onScreen.width() * onScreen.height();
+}
+
+// The modal message boxes that come while it runs: each is looked at once it
+// has been on the screen for a while (time enough to be drawn), then handed
+// to answer. A box left open for long is closed, so a test never hangs.
+class BoxWatch {
+public:
+    explicit BoxWatch(std::function<void(QMessageBox*)> answer) : answer_(std::move(answer)) {
+        running_.start();
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+
+private:
+    void look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != current_) {
+            current_ = box;
+            shownFor_.invalidate();
+        }
+        if (box && running_.elapsed() > 20000) {
+            box->done(QMessageBox::Cancel);
+            return;
+        }
+        QWindow* win = box ? box->windowHandle() : nullptr;
+        if (!win || !win->isExposed()) return;
+        if (!shownFor_.isValid()) shownFor_.start();
+        if (shownFor_.elapsed() < 300) return;
+        current_ = nullptr;
+        answer_(box);
+    }
+
+    std::function<void(QMessageBox*)> answer_;
+    QTimer timer_;
+    QElapsedTimer running_, shownFor_;
+    QPointer<QMessageBox> current_;
+};
 
 // Records the dialog's state on each pass of the background-task hook, and
 // can act in the middle of a run.
@@ -490,54 +555,58 @@ TEST_F(MakeDicDlgTest, TheMessageAfterACancelledRunIsDrawn) {
     tarsivel::ui::QtServices qt;
     tarsivel::ScopedServices installed(qt);
     QString question, message;
-    QImage onScreen, rendered;
-    QElapsedTimer shownFor, running;
-    running.start();
-    QTimer watch;
-    watch.setInterval(20);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box && running.elapsed() > 20000) {  // never hang: a box left open is closed
-            box->done(QMessageBox::Cancel);
-            return;
-        }
-        QWindow* win = box ? box->windowHandle() : nullptr;
-        if (!win || !win->isExposed()) return;
+    int undrawn = -1;
+    BoxWatch watch([&](QMessageBox* box) {
         if (box->icon() == QMessageBox::Critical) {
             if (!question.isEmpty()) return;
             question = box->text();
-            QTest::keyClick(win, Qt::Key_Return);
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
             QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
             return;
         }
-        if (!shownFor.isValid()) shownFor.start();
-        if (shownFor.elapsed() < 300) return;  // time enough to be drawn
         message = box->text();
-        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
-        if (label) {
-            const QRect area(label->mapTo(box, QPoint(0, 0)), label->size());
-            onScreen = win->screen()->grabWindow(win->winId(), area.x(), area.y(), area.width(), area.height())
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
-            rendered = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        }
+        undrawn = undrawnTextPixels(box);
         box->done(QMessageBox::Ok);
-        watch.stop();
     });
-    watch.start();
     d->BevelButton1_Action();
-    watch.stop();
 
     EXPECT_FALSE(question.isEmpty());
     ASSERT_EQ(message, "The work is canceled.");
     EXPECT_EQ(column(d->DicNameLB, 2)[1], "");  // the run stopped after the first dictionary
     EXPECT_TRUE(isTime(column(d->DicNameLB, 2)[0]));
-    ASSERT_FALSE(onScreen.isNull());
-    ASSERT_EQ(onScreen.size(), rendered.size());
-    int differing = 0;
-    for (int y = 0; y < onScreen.height(); ++y)
-        for (int x = 0; x < onScreen.width(); ++x) differing += onScreen.pixel(x, y) != rendered.pixel(x, y);
-    EXPECT_EQ(differing, 0) << "of " << onScreen.width() * onScreen.height() << " pixels";
+    EXPECT_EQ(undrawn, 0) << "pixels of the text not drawn on the screen";
+}
+
+// The dialog's boxes are drawn while the text window is open (it once left
+// every one of them black): a refused name, the question about replacing a
+// dictionary during a run and the message that ends it, each grabbed from the
+// screen while it is open.
+TEST_F(MakeDicDlgTest, ItsBoxesAreDrawnWhileTheTextWindowIsOpen) {
+    tarsivel::ui::TextWindow* text = tarsivel::ui::TextWindow::instance();
+    text->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(text, 2000));
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFile(copy(smallA(), "drawn.txt"));
+    d->BevelButton1_Action();  // "drawn" exists from now on
+    ASSERT_TRUE(complete("drawn"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d, 2000));
+
+    tarsivel::ui::QtServices qt;
+    tarsivel::ScopedServices installed(qt);
+    std::vector<std::pair<std::string, int>> seen;  // each box's text, its undrawn pixels
+    BoxWatch watch([&](QMessageBox* box) {
+        seen.emplace_back(box->text().toStdString(), undrawnTextPixels(box));
+        box->done(QMessageBox::Ok);  // the question: replace the dictionary
+    });
+    d->DicNameLB->item(0, 1)->setText("a/b");  // refused, with a message
+    d->BevelButton1_Action();
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[0].first.find("\"a/b\""), std::string::npos) << seen[0].first;
+    EXPECT_NE(seen[1].first.find("already a dictionary"), std::string::npos) << seen[1].first;
+    EXPECT_EQ(seen[2].first, "The work is done.");
+    for (const auto& [message, undrawn] : seen) EXPECT_EQ(undrawn, 0) << message;
+    EXPECT_TRUE(text->isVisible());
 }
 
 } // namespace
