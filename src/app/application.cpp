@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void defaultFolderOpener(const fs::path& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+bool defaultFolderOpener(const fs::path& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
 Tarsivel::FolderOpener gFolderOpener = &defaultFolderOpener;
@@ -235,6 +235,9 @@ void Tarsivel::setFolderOpener(FolderOpener opener) {
     gFolderOpener = opener ? opener : &defaultFolderOpener;
 }
 
-void Tarsivel::openFolderInFileManager(const fs::path& folder) { gFolderOpener(folder); }
+void Tarsivel::openFolderInFileManager(const fs::path& folder) {
+    if (!gFolderOpener(folder))
+        showMessage("The folder \"" + folder.string() + "\" could not be opened: no file manager could be started.");
+}
 
 } // namespace tarsivel::ui

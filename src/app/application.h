@@ -48,8 +48,10 @@ public:
     // The exception guard.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Opens a folder in the file manager (tests replace it to record calls).
-    using FolderOpener = void (*)(const std::filesystem::path& folder);
+    // Opens a folder in the file manager; when that cannot be done (no file
+    // manager could be started) a message names the folder. The opener says
+    // whether it could open the folder; tests replace it to record calls.
+    using FolderOpener = bool (*)(const std::filesystem::path& folder);
     static void setFolderOpener(FolderOpener opener);
     static void openFolderInFileManager(const std::filesystem::path& folder);
 };
