@@ -567,6 +567,35 @@ TEST_F(MainWindowTest, DictionaryMenuOpensTheStoreFolders) {
     EXPECT_EQ(tarsivel::apptest::recorder().messages,
               (std::vector<std::string>{cannotOpen(tarsivel::ui::folderRefs().dictionaryFolder),
                                         cannotOpen(tarsivel::ui::folderRefs().dictionaryGroupFolder)}));
+
+    // The default opener runs the desktop's xdg-open, here one that finds no
+    // file manager (it ends with status 3) and one that opens the folder.
+    const fs::path bin = tarsivel::apptest::freshFolder("mw-opener");
+    struct OnlyOnPath {
+        QByteArray saved = qgetenv("PATH");
+        explicit OnlyOnPath(const fs::path& dir) { qputenv("PATH", QByteArray::fromStdString(dir.string())); }
+        ~OnlyOnPath() { qputenv("PATH", saved); }
+    } onlyBin(bin);
+    for (int status : {3, 0}) {
+        tarsivel::apptest::resetRecorder();
+        const fs::path ran = bin / ("ran-" + std::to_string(status));
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" > '" << ran.string() << "'\nexit " << status << "\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        EXPECT_TRUE(w->menuAction("DictionaryOpendictionaryGroupFolder"));
+        ASSERT_TRUE(waitFor([&] { return fs::exists(ran); }, 5000)) << status;
+        if (status != 0) {
+            EXPECT_TRUE(waitFor([] { return !tarsivel::apptest::recorder().messages.empty(); }, 5000));
+            EXPECT_EQ(tarsivel::apptest::recorder().messages,
+                      std::vector<std::string>{cannotOpen(tarsivel::ui::folderRefs().dictionaryGroupFolder)});
+        } else {
+            tarsivel::apptest::pumpEvents(300);
+            EXPECT_TRUE(tarsivel::apptest::recorder().messages.empty());
+        }
+        std::ifstream in(ran);
+        std::string opened;
+        std::getline(in, opened);
+        EXPECT_EQ(opened, tarsivel::ui::folderRefs().dictionaryGroupFolder.string());
+    }
 }
 
 // ---------------------------------------------------------------------------
