@@ -14,6 +14,7 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -28,8 +29,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void defaultFolderOpener(const fs::path& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+void reportFolderNotOpened(const fs::path& folder) {
+    showMessage("The folder \"" + folder.string() + "\" could not be opened: no file manager could be started.");
+}
+
+// The desktop's opener, xdg-open, is run and watched: it starts at once, but
+// whether it found a program for folders is known only when it ends (with no
+// file manager it ends with a failure, which Qt's detached start never sees).
+// The process object is not parented, so that quitting the program does not
+// end a file manager that the opener runs in the foreground.
+bool defaultFolderOpener(const fs::path& folder) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({QString::fromStdString(folder.string())});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, folder](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || exitCode != 0) reportFolderNotOpened(folder);
+                     });
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    return true;
 }
 
 Tarsivel::FolderOpener gFolderOpener = &defaultFolderOpener;
@@ -240,6 +269,8 @@ void Tarsivel::setFolderOpener(FolderOpener opener) {
     gFolderOpener = opener ? opener : &defaultFolderOpener;
 }
 
-void Tarsivel::openFolderInFileManager(const fs::path& folder) { gFolderOpener(folder); }
+void Tarsivel::openFolderInFileManager(const fs::path& folder) {
+    if (!gFolderOpener(folder)) reportFolderNotOpened(folder);
+}
 
 } // namespace tarsivel::ui

@@ -50,8 +50,12 @@ public:
     // The exception guard.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Opens a folder in the file manager (tests replace it to record calls).
-    using FolderOpener = void (*)(const std::filesystem::path& folder);
+    // Opens a folder in the file manager; when that cannot be done (no file
+    // manager could be started) a message names the folder. The opener
+    // returns false when it failed at once; the default one (the desktop's
+    // xdg-open, else QDesktopServices) also reports a failure that shows only
+    // when xdg-open ends. Tests replace it to record calls.
+    using FolderOpener = bool (*)(const std::filesystem::path& folder);
     static void setFolderOpener(FolderOpener opener);
     static void openFolderInFileManager(const std::filesystem::path& folder);
 };

@@ -9,9 +9,9 @@
 #include "app/menubar.h"
 #include "app/qtservices.h"
 #include "app/windowsize.h"
-#include "core/util/casefold.h"
 #include "core/util/lines.h"
 #include "core/util/numbers.h"
+#include "core/util/paths.h"
 #include "core/util/prefs.h"
 #include "core/util/services.h"
 #include "core/search/search.h"
@@ -64,6 +64,13 @@ QPointer<MainWindow> s_instance;
 
 std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// The page's choice in its read-only name field, shown from its beginning
+// (a long name would otherwise show its end, where setText leaves the cursor).
+void showDicName(QLineEdit* field, const QString& name) {
+    field->setText(name);
+    field->setCursorPosition(0);
+}
 
 bool isSeparatorRow(const QComboBox* popup, int row) {
     if (row < 0 || row >= popup->count()) return false;
@@ -455,7 +462,7 @@ void MainWindow::mMakeNewPage() {
     mMakeDicGroupMenu(n);
     mMakeDictionaryMenu(n);
     p->DicGroupPU->setCurrentIndex(0);  // "All  " as the page's choice
-    p->DicNameTF->setText(kAllDictionaries);
+    showDicName(p->DicNameTF, kAllDictionaries);
 
     // The new page takes page 0's current list and result-area geometry.
     MainPage* first = pages_.front();
@@ -515,7 +522,7 @@ void MainWindow::mMakeDicGroupMenu(int p) {
 void MainWindow::dicPUChanged(MainPage* pg) {
     const int row = pg->DicPU->currentIndex();
     if (row < 0) return;
-    pg->DicNameTF->setText(pg->DicPU->itemText(row));
+    showDicName(pg->DicNameTF, pg->DicPU->itemText(row));
     pg->DicGroupPU->setCurrentIndex(-1);
     pg->DicModeST->setText("0");
 }
@@ -524,20 +531,21 @@ void MainWindow::dicGroupPUChanged(MainPage* pg) {
     const int row = pg->DicGroupPU->currentIndex();
     // The separator row is never a choice.
     if (row < 0 || isSeparatorRow(pg->DicGroupPU, row)) return;
-    pg->DicNameTF->setText(pg->DicGroupPU->itemText(row));
+    showDicName(pg->DicNameTF, pg->DicGroupPU->itemText(row));
     pg->DicPU->setCurrentIndex(-1);
     pg->DicModeST->setText("1");
 }
 
 // Removes, from the last row to the first, every row that does not begin
-// with text (ignoring letter case). The popup's choice is not touched: a row
+// with text (ignoring letter case; a name stored decomposed begins with the
+// letters typed composed). The popup's choice is not touched: a row
 // that stays selected stays selected, otherwise no row is.
 static void filterPopup(QComboBox* popup, const QString& text) {
     const std::string prefix = utf8(text);
     QSignalBlocker block(popup);
     int selected = popup->currentIndex();
     for (int i = popup->count() - 1; i >= 0; --i) {
-        if (!casefold::ciStartsWith(utf8(popup->itemText(i)), prefix)) {
+        if (!paths::nameStartsWithIgnoringCase(utf8(popup->itemText(i)), prefix)) {
             popup->removeItem(i);
             if (i == selected) selected = -1;
             else if (i < selected) --selected;
@@ -713,7 +721,7 @@ void MainWindow::openWindow() {
     mMakeDictionaryMenu(0);
     mMakeDicGroupMenu(0);
     pages_.front()->DicGroupPU->setCurrentIndex(0);  // "All  "
-    pages_.front()->DicNameTF->setText(kAllDictionaries);
+    showDicName(pages_.front()->DicNameTF, kAllDictionaries);
     pTabPanelCount = 1;
     mReadPref();
     keepOnScreen();

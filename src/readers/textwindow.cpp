@@ -5,7 +5,7 @@
 #include "app/qtservices.h"
 #include "app/windowsize.h"
 #include "core/search/search.h"
-#include "core/util/casefold.h"
+#include "core/util/paths.h"
 #include "core/util/prefs.h"
 #include "core/util/resultpage.h"
 #include "core/util/services.h"
@@ -292,7 +292,7 @@ void TextWindow::dicTFTextChanged() {
         QSignalBlocker block(DicPU);
         int selected = DicPU->currentIndex();
         for (int i = DicPU->count() - 1; i >= 0; --i) {
-            if (!casefold::ciStartsWith(utf8(DicPU->itemText(i)), prefix)) {
+            if (!paths::nameStartsWithIgnoringCase(utf8(DicPU->itemText(i)), prefix)) {
                 DicPU->removeItem(i);
                 if (i == selected) selected = -1;
                 else if (i < selected) --selected;

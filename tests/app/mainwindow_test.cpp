@@ -9,6 +9,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wordlistmodel.h"
 #include "support/childprocess.h"
+#include "support/decomposed.h"
 
 #include <QAction>
 #include <QApplication>
@@ -381,6 +382,34 @@ TEST_F(MainWindowTest, GroupTypeAheadKeepsTheAllEntryButNeverTheSeparator) {
     EXPECT_EQ(rows(p->DicGroupPU), (std::vector<std::string>{"All  ", "alpha", "Another"}));
 }
 
+// Names stored decomposed are found by the letters a keyboard types
+// (composed) in both type-aheads; the chosen name shows from its beginning.
+TEST_F(MainWindowTest, TypeAheadFindsDecomposedNamesAndTheChoiceShowsItsBeginning) {
+    auto& refs = tarsivel::ui::folderRefs();
+    refs.dictionaryFolder = tarsivel::apptest::freshFolder("mw-nfc-dics");
+    refs.dictionaryGroupFolder = tarsivel::apptest::freshFolder("mw-nfc-groups");
+    const std::string dic = tarsivel::test::decomposed(
+        "Th\u00E8bes, le roman d'\u00C9t\u00E9ocle et Polynice, \u00E9dition de Guy Raynaud de Lage");
+    const std::string group = tarsivel::test::decomposed("\u00C9popees");
+    fs::create_directories(refs.dictionaryFolder / dic);
+    fs::create_directories(refs.dictionaryFolder / "Troie");
+    fs::create_directories(refs.dictionaryGroupFolder / group);
+    fs::create_directories(refs.dictionaryGroupFolder / "Essais");
+    MainWindow* w = MainWindow::instance();
+    MainPage* p = w->page(0);
+    typeText(p->DicTF, QString::fromUtf8("th\u00E8"));
+    EXPECT_EQ(rows(p->DicPU), std::vector<std::string>{dic});
+    EXPECT_EQ(p->DicNameTF->text().toStdString(), dic);
+    EXPECT_EQ(p->DicNameTF->cursorPosition(), 0);
+    typeText(p->DicGroupTF, QString::fromUtf8("\u00E9"));
+    EXPECT_EQ(rows(p->DicGroupPU), std::vector<std::string>{group});
+    EXPECT_EQ(p->DicNameTF->text().toStdString(), group);
+    EXPECT_EQ(p->DicNameTF->cursorPosition(), 0);
+    p->DicPU->setCurrentIndex(0);
+    EXPECT_EQ(p->DicNameTF->cursorPosition(), 0);
+    EXPECT_TRUE(tarsivel::apptest::recorder().messages.empty());
+}
+
 TEST_F(MainWindowTest, BackspaceInTheDictionaryFieldRestoresThePopupAndKeepsTheText) {
     MainWindow* w = MainWindow::instance();
     MainPage* p = w->page(0);
@@ -516,13 +545,57 @@ std::vector<fs::path> gOpened;
 
 TEST_F(MainWindowTest, DictionaryMenuOpensTheStoreFolders) {
     gOpened.clear();
-    tarsivel::ui::Tarsivel::setFolderOpener([](const fs::path& p) { gOpened.push_back(p); });
+    tarsivel::ui::Tarsivel::setFolderOpener([](const fs::path& p) {
+        gOpened.push_back(p);
+        return true;
+    });
     MainWindow* w = MainWindow::instance();
     EXPECT_TRUE(w->menuAction("DictionaryOpendictionaryfolder"));
     EXPECT_TRUE(w->menuAction("DICTIONARYOPENDICTIONARYGROUPFOLDER"));
-    tarsivel::ui::Tarsivel::setFolderOpener(nullptr);
     EXPECT_EQ(gOpened, (std::vector<fs::path>{tarsivel::ui::folderRefs().dictionaryFolder,
                                                tarsivel::ui::folderRefs().dictionaryGroupFolder}));
+    EXPECT_TRUE(tarsivel::apptest::recorder().messages.empty());
+
+    // No file manager can be started: the user is told, with the folder's path.
+    tarsivel::ui::Tarsivel::setFolderOpener([](const fs::path&) { return false; });
+    EXPECT_TRUE(w->menuAction("DictionaryOpendictionaryfolder"));
+    EXPECT_TRUE(w->menuAction("DictionaryOpendictionaryGroupFolder"));
+    tarsivel::ui::Tarsivel::setFolderOpener(nullptr);
+    const auto cannotOpen = [](const fs::path& p) {
+        return "The folder \"" + p.string() + "\" could not be opened: no file manager could be started.";
+    };
+    EXPECT_EQ(tarsivel::apptest::recorder().messages,
+              (std::vector<std::string>{cannotOpen(tarsivel::ui::folderRefs().dictionaryFolder),
+                                        cannotOpen(tarsivel::ui::folderRefs().dictionaryGroupFolder)}));
+
+    // The default opener runs the desktop's xdg-open, here one that finds no
+    // file manager (it ends with status 3) and one that opens the folder.
+    const fs::path bin = tarsivel::apptest::freshFolder("mw-opener");
+    struct OnlyOnPath {
+        QByteArray saved = qgetenv("PATH");
+        explicit OnlyOnPath(const fs::path& dir) { qputenv("PATH", QByteArray::fromStdString(dir.string())); }
+        ~OnlyOnPath() { qputenv("PATH", saved); }
+    } onlyBin(bin);
+    for (int status : {3, 0}) {
+        tarsivel::apptest::resetRecorder();
+        const fs::path ran = bin / ("ran-" + std::to_string(status));
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" > '" << ran.string() << "'\nexit " << status << "\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        EXPECT_TRUE(w->menuAction("DictionaryOpendictionaryGroupFolder"));
+        ASSERT_TRUE(waitFor([&] { return fs::exists(ran); }, 5000)) << status;
+        if (status != 0) {
+            EXPECT_TRUE(waitFor([] { return !tarsivel::apptest::recorder().messages.empty(); }, 5000));
+            EXPECT_EQ(tarsivel::apptest::recorder().messages,
+                      std::vector<std::string>{cannotOpen(tarsivel::ui::folderRefs().dictionaryGroupFolder)});
+        } else {
+            tarsivel::apptest::pumpEvents(300);
+            EXPECT_TRUE(tarsivel::apptest::recorder().messages.empty());
+        }
+        std::ifstream in(ran);
+        std::string opened;
+        std::getline(in, opened);
+        EXPECT_EQ(opened, tarsivel::ui::folderRefs().dictionaryGroupFolder.string());
+    }
 }
 
 // ---------------------------------------------------------------------------

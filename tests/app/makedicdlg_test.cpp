@@ -475,6 +475,30 @@ TEST_F(MakeDicDlgTest, AnExistingDictionaryKeptByTheUserCountsAsProcessed) {
     EXPECT_TRUE(isTime(column(d->DicNameLB, 2)[0]));
 }
 
+// A row renamed to an existing dictionary's name in other letter case is
+// that dictionary: the replace question comes, and the new one replaces it.
+TEST_F(MakeDicDlgTest, ANameDifferingOnlyInCaseAsksToReplaceTheExistingDictionary) {
+    MakeDicDlg* d = MakeDicDlg::instance();
+    d->selectFile(copy(smallA(), "Berne.txt"));
+    d->BevelButton1_Action();
+    ASSERT_TRUE(complete("Berne"));
+    d->selectFile(copy(smallB(), "Other.txt"));
+    d->DicNameLB->item(0, 1)->setText("BERNE");
+    for (bool replace : {false, true}) {
+        messages().clear();
+        tarsivel::apptest::recorder().questions.clear();
+        tarsivel::apptest::recorder().answerOk = replace;
+        d->BevelButton1_Action();
+        EXPECT_EQ(tarsivel::apptest::recorder().questions.size(), 1u) << replace;
+        EXPECT_EQ(messages().back(), "The work is done.");
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(tarsivel::ui::folderRefs().dictionaryFolder))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"BERNE"});
+    EXPECT_TRUE(complete("BERNE"));
+}
+
 TEST_F(MakeDicDlgTest, ARebuiltDictionaryIsNeverQuotedFromItsOldText) {
     const fs::path a = texts_ / "a";
     const fs::path b = texts_ / "b";

@@ -116,7 +116,10 @@ public:
 };
 
 std::vector<fs::path> gOpened;
-void recordOpen(const fs::path& p) { gOpened.push_back(p); }
+bool recordOpen(const fs::path& p) {
+    gOpened.push_back(p);
+    return true;
+}
 
 class MenuBarTest : public ::testing::Test {
 protected:

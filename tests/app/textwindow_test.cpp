@@ -5,6 +5,7 @@
 #include "app/folders.h"
 #include "readers/resultviewer.h"
 #include "readers/textwindow.h"
+#include "support/decomposed.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,6 +150,19 @@ TEST_F(TextWindowTest, TypeAheadLoadsAndLinesQuoteWithContext) {
     EXPECT_EQ(w->text.pRange, (std::array<int64_t, 2>{6, 9}));
     w->LineNumTF->setText(QString());
     EXPECT_EQ(w->defaultButton(), w->SearchBV1);
+}
+
+TEST_F(TextWindowTest, TypeAheadFindsANameStoredDecomposed) {
+    const std::string stored = tarsivel::test::decomposed("\u00C9rec et \u00C9nide");
+    writeFile(dics / stored / "qtx", "li rois Artus\n");
+    TextWindow* w = open();
+    w->DicTF->setFocus();
+    // "é" as a keyboard types it (composed), then "r".
+    QTest::sendKeyEvent(QTest::Click, w->DicTF, Qt::Key_Eacute, QString::fromUtf8("\u00E9"), Qt::NoModifier);
+    QTest::keyClicks(w->DicTF, "r");
+    EXPECT_EQ(w->text.pCurrentTextTitle, stored);
+    EXPECT_EQ(w->text.pTextArray.size(), 1u);
+    EXPECT_TRUE(recorder().messages.empty());
 }
 
 TEST_F(TextWindowTest, SearchPagePreparesLinesAndKeepsItsOptionsApart) {

@@ -15,6 +15,7 @@
 #include "core/util/folding.h"
 #include "core/util/lines.h"
 #include "core/util/nfc.h"
+#include "core/util/paths.h"
 #include "core/util/services.h"
 #include "core/util/utf8.h"
 
@@ -71,8 +72,13 @@ Existing existingItem(const fs::path& item) {
     return Existing::Other;
 }
 
-// Refusals before anything is read, written, asked or deleted.
-bool checkTarget(const fs::path& dictionaryFolder, const std::string& dicName) {
+// Refusals before anything is read, written, asked or deleted. existing is
+// the item an existing dictionary of this name lives in: the item of exactly
+// this name, else the one whose name differs from it only in letter case or
+// composition (that is the same dictionary to the user, and one folder on a
+// file system that ignores case); dictionaryFolder / dicName when there is
+// none.
+bool checkTarget(const fs::path& dictionaryFolder, const std::string& dicName, fs::path& existing) {
     std::string refusal = dictionaryNameRefusal(dicName);
     if (!refusal.empty()) {
         showMessage(refusal);
@@ -84,8 +90,18 @@ bool checkTarget(const fs::path& dictionaryFolder, const std::string& dicName) {
                     inQuotes(dictionaryFolder.string()) + " does not exist.");
         return false;
     }
-    if (existingItem(dictionaryFolder / dicName) == Existing::Other) {
-        showMessage("The dictionary " + inQuotes(dicName) + " was not made: " + inQuotes(dicName) +
+    paths::NamedChild named = paths::findNamedChild(dictionaryFolder, dicName);
+    if (!named.clashing.empty()) {
+        showMessage("The dictionary " + inQuotes(dicName) + " was not made: the dictionary folder holds " +
+                    paths::quotedNames(named.clashing) +
+                    ", whose names differ from it only in letter case, so it is not clear which one it "
+                    "would replace. Rename or remove all but one of them first.");
+        return false;
+    }
+    existing = named.path.empty() ? dictionaryFolder / dicName : named.path;
+    if (existingItem(existing) == Existing::Other) {
+        const std::string found = existing.filename().string();
+        showMessage("The dictionary " + inQuotes(dicName) + " was not made: " + inQuotes(found) +
                     " in the dictionary folder is not a dictionary folder, so it cannot be "
                     "replaced.");
         return false;
@@ -158,12 +174,14 @@ void moveFolder(const fs::path& from, const fs::path& to, const std::string& sho
     if (ec) throw BuildError(shownName, "could not be moved (" + ec.message() + ")", true);
 }
 
-// Puts the finished dictionary in place: the old one (a real folder) is moved
-// aside into the scratch folder, the new one renamed into place, the old one
-// deleted. When the new one cannot be put in place the old one goes back.
-void putInPlace(const fs::path& newFolder, const fs::path& target, const fs::path& scratch,
-                const std::string& dicName) {
-    Existing ex = existingItem(target);
+// Puts the finished dictionary in place at target: the old one at existing
+// (a real folder; target itself, or a folder whose name differs from it only
+// in letter case) is moved aside into the scratch folder, the new one renamed
+// into place, the old one deleted. When the new one cannot be put in place
+// the old one goes back.
+void putInPlace(const fs::path& newFolder, const fs::path& existing, const fs::path& target,
+                const fs::path& scratch, const std::string& dicName) {
+    Existing ex = existingItem(existing);
     if (ex == Existing::Other)
         throw BuildError(dicName, "is not a dictionary folder and could not be replaced", true);
     if (ex == Existing::None) {
@@ -171,12 +189,12 @@ void putInPlace(const fs::path& newFolder, const fs::path& target, const fs::pat
         return;
     }
     fs::path aside = scratch / "old";
-    moveFolder(target, aside, dicName);
+    moveFolder(existing, aside, dicName);
     std::error_code ec;
     fs::rename(newFolder, target, ec);
     if (ec) {
         std::error_code back;
-        fs::rename(aside, target, back);
+        fs::rename(aside, existing, back);
         throw BuildError(dicName, "could not be replaced (" + ec.message() + ")", true);
     }
     // The new dictionary is in place; what cannot be deleted of the old one
@@ -619,25 +637,26 @@ void pipelineStep(BuildObserver& log, std::string& step, const char* text, F&& b
 }
 
 // Runs the dictionary builder in the scratch folder once the user agrees to
-// replace an existing dictionary at target: readRecords(b) hands the builder
+// replace an existing dictionary at existing; the new one is put at target.
+// readRecords(b) hands the builder
 // its records, addFiles(newFolder) adds what else belongs in the new
 // dictionary before it is put in place. A failure inside the builder leaves
 // the builder's step in step.
 template <typename ReadRecords, typename AddFiles>
 BuildOutcome buildDictionary(BuildObserver& log, const std::string& dicName,
-                             const fs::path& scratch, const fs::path& target, std::string& step,
-                             ReadRecords&& readRecords, AddFiles&& addFiles) {
+                             const fs::path& scratch, const fs::path& existing, const fs::path& target,
+                             std::string& step, ReadRecords&& readRecords, AddFiles&& addFiles) {
     builder::DictionaryBuilder b(log, dicName, scratch / "dic");
     b.start();
     step = "asking whether to replace the existing dictionary";
-    if (!askReplace(target)) return BuildOutcome::KeptExisting;
+    if (!askReplace(existing)) return BuildOutcome::KeptExisting;
     try {
         b.makeFolders();
         readRecords(b);
         b.buildFiles([&] {
             const fs::path dic = b.newFolder();
             addFiles(dic);
-            putInPlace(dic, target, scratch, dicName);
+            putInPlace(dic, existing, target, scratch, dicName);
         });
     } catch (...) {
         step = b.currentStep();
@@ -669,7 +688,8 @@ BuildOutcome mDDMod_MakeDicFromText(const fs::path& sourceFile, const fs::path& 
                                     const ReplacementTable& replacementTable, int editionMode,
                                     bool addLineNumbers, bool makeEdEl) {
     mDDMod_OpenThisModule();
-    if (!checkTarget(dictionaryFolder, dicName)) return BuildOutcome::Failed;
+    fs::path existing;
+    if (!checkTarget(dictionaryFolder, dicName, existing)) return BuildOutcome::Failed;
     editionMode = editionMode == 1 ? 1 : 0;
     std::string step;
     return reportingFailure(dicName, step, [&] {
@@ -693,7 +713,7 @@ BuildOutcome mDDMod_MakeDicFromText(const fs::path& sourceFile, const fs::path& 
         log.redrawLog();
 
         return buildDictionary(
-            log, dicName, scratch.path(), target, step,
+            log, dicName, scratch.path(), existing, target, step,
             [&](builder::DictionaryBuilder& b) { b.readRecords(std::move(vocabulary.records)); },
             [&](const fs::path& dic) {
                 moveFile(scratch.path() / "qtx", dic / "qtx", "qtx");
@@ -709,7 +729,8 @@ BuildOutcome mDDMod_MakeDicFromText(const fs::path& sourceFile, const fs::path& 
 BuildOutcome mDDMod_MakeDictionary(const fs::path& recordFile, const fs::path& destFolder,
                                    const std::string& dicName, BuildObserver& log) {
     mDDMod_OpenThisModule();
-    if (!checkTarget(destFolder, dicName)) return BuildOutcome::Failed;
+    fs::path existing;
+    if (!checkTarget(destFolder, dicName, existing)) return BuildOutcome::Failed;
     std::string step;
     return reportingFailure(dicName, step, [&] {
         const fs::path target = destFolder / dicName;
@@ -721,7 +742,7 @@ BuildOutcome mDDMod_MakeDictionary(const fs::path& recordFile, const fs::path& d
         }
         ScratchFolder scratch(destFolder);
         return buildDictionary(
-            log, dicName, scratch.path(), target, step,
+            log, dicName, scratch.path(), existing, target, step,
             [&](builder::DictionaryBuilder& b) { b.readRecords(std::string_view(text)); },
             [](const fs::path&) {});
     });

@@ -2,6 +2,7 @@
 // search copy "qtxS" also matches a second term.
 #include "core/search/search.h"
 #include "core/search/state.h"
+#include "core/search/store.h"
 
 #include "core/util/folding.h"
 #include "core/util/nfc.h"
@@ -83,10 +84,12 @@ bool NarrowDownRun::narrow(const std::string& dicName, std::vector<int32_t>& lin
     if (!d.loaded || d.loadedName != dicName) {
         if (d.missing.count(dicName)) return false;
         d.loaded = false;
-        const fs::path file = mSrcMod_GetQtxSFi(d.folders, dicName);
+        bool reported = false;
+        const fs::path file = locateDictionaryFile(d.folders, dicName, "qtxS", &reported);
         if (file.empty()) {
             d.missing.insert(dicName);
-            showMessage("mSrcMod_NarrowDown: no dictionary named \"" + dicName + "\" was found.");
+            if (!reported)
+                showMessage("mSrcMod_NarrowDown: no dictionary named \"" + dicName + "\" was found.");
             return false;
         }
         std::string error;

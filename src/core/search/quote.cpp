@@ -7,6 +7,7 @@
 // into "&lt;" and "&gt;". The markup's own tags are never escaped.
 #include "core/search/search.h"
 #include "core/search/state.h"
+#include "core/search/store.h"
 
 #include "core/util/casefold.h"
 #include "core/util/matcher.h"
@@ -372,9 +373,10 @@ std::string qtxClosing(std::string_view dicName) {
 
 const LineCache* loadQtxLines(SearchState& state, const SearchFolders& folders, const std::string& dicName) {
     LineCache& cache = state.impl().qtx;
-    const fs::path file = mSrcMod_GetQtxFi(folders, dicName);
+    bool reported = false;
+    const fs::path file = locateDictionaryFile(folders, dicName, "Qtx", &reported);
     if (file.empty()) {
-        showMessage("mSrcMod_GetQtxHtml: no dictionary named \"" + dicName + "\" was found.");
+        if (!reported) showMessage("mSrcMod_GetQtxHtml: no dictionary named \"" + dicName + "\" was found.");
         return nullptr;
     }
     std::string error;

@@ -19,14 +19,12 @@ namespace tarsivel {
 
 namespace search {
 
-std::vector<ListedItem> listVisible(const fs::path& folder) {
+std::vector<ListedItem> listVisible(const fs::path& folder, std::error_code* error) {
     std::vector<ListedItem> items;
     if (folder.empty()) return items;
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
-    if (ec) return items;
-    for (; it != end; it.increment(ec)) {
-        if (ec) break;
+    for (; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         // Visible: a name that can be used as one safe path component, which
         // also rules out names beginning with ".".
@@ -38,12 +36,23 @@ std::vector<ListedItem> listVisible(const fs::path& folder) {
     std::sort(items.begin(), items.end(), [](const ListedItem& a, const ListedItem& b) {
         return casefold::orderLess(a.name, b.name);
     });
+    if (error) *error = ec;
     return items;
 }
 
-fs::path childNamed(const fs::path& folder, std::string_view name) {
+fs::path childNamed(const fs::path& folder, std::string_view name, bool* reported) {
     if (folder.empty() || !paths::isSafeComponent(name)) return {};
-    return findChildIgnoringCase(folder, name);
+    paths::NamedChild child = paths::findNamedChild(folder, name);
+    if (!child.clashing.empty()) {
+        showMessage("\"" + std::string(name) + "\" is not clear: \"" + folder.string() + "\" holds " +
+                    paths::quotedNames(child.clashing) +
+                    ", whose names differ only in letter case. Rename them so that no two of them differ "
+                    "only in letter case.");
+        if (reported) *reported = true;
+        return {};
+    }
+    if (!child.path.empty()) return child.path;
+    return folder / fs::path(std::string(name));
 }
 
 bool itemExists(const fs::path& p) {
@@ -146,47 +155,59 @@ void mSrcMod_GetDicFolders(const SearchFolders& folders, const std::string& name
                            std::vector<fs::path>& list) {
     bool reported = false;
     if (dicMode == kDicModeSingle) {
-        fs::path dic = childNamed(folders.dictionaryFolder, name);
+        fs::path dic = childNamed(folders.dictionaryFolder, name, &reported);
         if (mSrcMod_IsDicFolder(dic)) list.push_back(dic);
     } else if (casefold::ciEquals(name, "ALL  ")) {
-        for (const ListedItem& item : listVisible(folders.dictionaryFolder)) {
+        std::error_code ec;
+        for (const ListedItem& item : listVisible(folders.dictionaryFolder, &ec)) {
             if (item.isFolder && mSrcMod_IsDicFolder(item.path)) list.push_back(item.path);
             backgroundTask();
         }
+        // A listing that failed, or broke off, would leave dictionaries out
+        // without a word.
+        if (ec) {
+            showMessage("mSrcMod_GetDicFolders: the dictionary folder \"" + folders.dictionaryFolder.string() +
+                        "\" could not be read: " + ec.message());
+            reported = true;
+        }
     } else {
-        fs::path group = childNamed(folders.dictionaryGroupFolder, name);
+        fs::path group = childNamed(folders.dictionaryGroupFolder, name, &reported);
         if (isFolderItem(group)) reported = !getGroupDicFolders(folders, group, list);
     }
     if (list.empty() && !reported) showMessage("No dictionary is avaiblable.");
 }
 
-namespace {
+namespace search {
 
-fs::path locate(const SearchFolders& folders, const std::string& dicName, const char* fileName) {
+fs::path locateDictionaryFile(const SearchFolders& folders, const std::string& dicName, const char* fileName,
+                              bool* reported) {
     if (!paths::isSafeComponent(dicName)) return {};
-    fs::path dic = childNamed(folders.dictionaryFolder, dicName);
+    bool clash = false;
+    fs::path dic = childNamed(folders.dictionaryFolder, dicName, &clash);
     if (itemExists(dic)) return findChildIgnoringCase(dic, fileName);
     for (const ListedItem& item : listVisible(folders.dictionaryGroupFolder)) {
+        if (clash) break;
         if (!item.isFolder) continue;
-        fs::path inGroup = childNamed(item.path, dicName);
+        fs::path inGroup = childNamed(item.path, dicName, &clash);
         if (itemExists(inGroup)) return findChildIgnoringCase(inGroup, fileName);
         backgroundTask();
     }
+    if (reported) *reported = clash;
     return {};
 }
 
-}  // namespace
+}  // namespace search
 
 fs::path mSrcMod_GetQtxFi(const SearchFolders& folders, const std::string& dicName) {
-    return locate(folders, dicName, "Qtx");
+    return locateDictionaryFile(folders, dicName, "Qtx");
 }
 
 fs::path mSrcMod_GetTxtFi(const SearchFolders& folders, const std::string& dicName) {
-    return locate(folders, dicName, "txt");
+    return locateDictionaryFile(folders, dicName, "txt");
 }
 
 fs::path mSrcMod_GetQtxSFi(const SearchFolders& folders, const std::string& dicName) {
-    return locate(folders, dicName, "qtxS");
+    return locateDictionaryFile(folders, dicName, "qtxS");
 }
 
 }  // namespace tarsivel

@@ -68,9 +68,13 @@ std::string mSrcMod_GetText(SearchState& state, const SearchFolders& folders,
         showMessage("NilObjectException: mSrcMod_GetText: 0");
         return {};
     }
-    // Merge the references by dictionary (names equal ignoring case are one
-    // dictionary; the first spelling is kept).
-    std::vector<std::pair<std::string, std::string>> merged;
+    // Merge the references by dictionary name.
+    struct Dictionary {
+        std::string name, numbers;
+        fs::path txt;
+        bool reported = false;  // the name could not be told apart (a message said so)
+    };
+    std::vector<Dictionary> merged;
     for (const std::string& ref : references) {
         std::string_view r = ref;
         std::size_t first = casefold::ciFind(r, kSdlm);
@@ -81,22 +85,41 @@ std::string mSrcMod_GetText(SearchState& state, const SearchFolders& folders,
             std::size_t second = casefold::ciFind(r, kSdlm, from);
             numbers = r.substr(from, second == std::string_view::npos ? std::string_view::npos : second - from);
         }
-        auto it = std::find_if(merged.begin(), merged.end(),
-                               [&](const auto& m) { return casefold::ciEquals(m.first, name); });
+        auto it = std::find_if(merged.begin(), merged.end(), [&](const Dictionary& d) { return d.name == name; });
         if (it != merged.end()) {
-            it->second += ',';
-            it->second += numbers;
+            it->numbers += ',';
+            it->numbers += numbers;
         } else {
-            merged.emplace_back(std::string(name), std::string(numbers));
+            merged.push_back({std::string(name), std::string(numbers), {}, false});
         }
         backgroundTask();
     }
-    std::stable_sort(merged.begin(), merged.end(),
-                     [](const auto& a, const auto& b) { return casefold::orderLess(a.first, b.first); });
+    // Names that stand for one folder (they differ only in letter case, and
+    // one folder holds the dictionary) are one dictionary, under the first
+    // spelling; two folders whose names differ only in case are two, each
+    // read from its own folder.
+    std::vector<Dictionary> dictionaries;
+    for (Dictionary& d : merged) {
+        d.txt = locateDictionaryFile(folders, d.name, "txt", &d.reported);
+        // (Names found nowhere are one missing dictionary when they are
+        // equal ignoring case: one message for them.)
+        auto same = std::find_if(dictionaries.begin(), dictionaries.end(), [&](const Dictionary& o) {
+            if (d.reported || o.reported) return false;
+            return d.txt.empty() ? o.txt.empty() && casefold::ciEquals(o.name, d.name) : o.txt == d.txt;
+        });
+        if (same != dictionaries.end()) {
+            same->numbers += ',';
+            same->numbers += d.numbers;
+        } else {
+            dictionaries.push_back(std::move(d));
+        }
+    }
+    std::stable_sort(dictionaries.begin(), dictionaries.end(),
+                     [](const Dictionary& a, const Dictionary& b) { return casefold::orderLess(a.name, b.name); });
 
     std::vector<std::string> lines;
-    for (const auto& [name, numberText] : merged) {
-        std::vector<std::string> items = splitCommas(numberText);
+    for (const Dictionary& d : dictionaries) {
+        std::vector<std::string> items = splitCommas(d.numbers);
         std::vector<int32_t> numbers, duplicates;
         mDataMod_IntArrayFromStrArray(numbers, items);
         mDataMod_ExtractDuplicateInts(numbers, duplicates);
@@ -104,7 +127,7 @@ std::string mSrcMod_GetText(SearchState& state, const SearchFolders& folders,
         // hiding the others.
         numbers.erase(numbers.begin(),
                       std::find_if(numbers.begin(), numbers.end(), [](int32_t n) { return n >= 1; }));
-        readTxtLines(state, mSrcMod_GetTxtFi(folders, name), numbers, lines);
+        if (!d.reported) readTxtLines(state, d.txt, numbers, lines);
         if (cancelRequested()) break;
         backgroundTask();
     }

@@ -1,6 +1,13 @@
 #include "core/util/paths.h"
 
+#include "core/util/casefold.h"
+#include "core/util/nfc.h"
 #include "core/util/utf8.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace tarsivel::paths {
 
@@ -17,5 +24,49 @@ std::string refusalReason(std::string_view name) {
 }
 
 bool isSafeComponent(std::string_view name) { return refusalReason(name).empty(); }
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return casefold::ciEquals(utf8::composed(a), utf8::composed(b));
+}
+
+bool nameStartsWithIgnoringCase(std::string_view name, std::string_view prefix) {
+    return casefold::ciStartsWith(utf8::composed(name), utf8::composed(prefix));
+}
+
+NamedChild findNamedChild(const fs::path& folder, std::string_view name) {
+    NamedChild found;
+    if (folder.empty()) return found;
+    std::error_code ec;
+    const fs::path exact = folder / fs::path(std::string(name));
+    if (fs::exists(fs::symlink_status(exact, ec))) {
+        found.path = exact;
+        return found;
+    }
+    const std::string wanted = utf8::composed(name);
+    std::vector<std::string> canonical, ignoringCase;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        const std::string form = utf8::composed(entry);
+        if (form == wanted) canonical.push_back(std::move(entry));
+        else if (casefold::ciEquals(form, wanted)) ignoringCase.push_back(std::move(entry));
+    }
+    std::vector<std::string>& closest = canonical.empty() ? ignoringCase : canonical;
+    if (closest.size() == 1) {
+        found.path = folder / closest.front();
+    } else if (closest.size() > 1) {
+        std::sort(closest.begin(), closest.end());
+        found.clashing = std::move(closest);
+    }
+    return found;
+}
+
+std::string quotedNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out += i + 1 == names.size() ? " and " : ", ";
+        out += "\"" + names[i] + "\"";
+    }
+    return out;
+}
 
 } // namespace tarsivel::paths

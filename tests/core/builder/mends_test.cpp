@@ -1,6 +1,7 @@
 // Refused names, bad sources and failures during a build: a clear message,
 // and nothing already stored is lost.
 #include "builder_test_util.h"
+#include "support/decomposed.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -94,6 +95,81 @@ TEST(Mends, OnlyARealFolderIsReplaced) {
         EXPECT_TRUE(services.questions.empty());
     }
     EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+// A name that differs from an existing dictionary's only in letter case or
+// composition names that dictionary: the replace question comes, and the new
+// dictionary takes the old one's place under the name given, so no second
+// folder is made beside it.
+TEST(Mends, ANameDifferingOnlyInCaseIsTheExistingDictionary) {
+    TempDir dir;
+    const fs::path dics = dir / "dics";
+    fs::create_directories(dics);
+    writeFile(dir / "old.txt", "li chevaliers\n");
+    writeFile(dir / "new.txt", "armee grant\n");
+    writeFile(dir / "Org", "armee\n");
+    const std::string stored = decomposed("Roman de Th\u00E8bes");  // as some file names are stored
+    {
+        RecordingServices services;
+        RecordingBuildObserver log;
+        ScopedServices scope(services);
+        ASSERT_EQ(mDDMod_MakeDicFromText(dir / "old.txt", dics, stored, log, {}, 0, false, false),
+                  BuildOutcome::Built);
+    }
+    const auto before = snapshot(dics);
+    const std::string names[] = {"roman de th\u00E8bes", "ROMAN DE TH\u00C8BES", "Roman de Th\u00E8bes",
+                                 decomposed("roman de th\u00E8bes")};
+    for (const std::string& name : names) {
+        for (bool records : {false, true}) {
+            RecordingServices services;  // answers Cancel
+            RecordingBuildObserver log;
+            ScopedServices scope(services);
+            const BuildOutcome outcome =
+                records ? mDDMod_MakeDictionary(dir / "Org", dics, name, log)
+                        : mDDMod_MakeDicFromText(dir / "new.txt", dics, name, log, {}, 0, false, false);
+            EXPECT_EQ(outcome, BuildOutcome::KeptExisting) << name;
+            ASSERT_EQ(services.questions.size(), 1u) << name;
+            EXPECT_TRUE(contains(services.questions[0], "already a dictionary which have the same name"));
+            EXPECT_EQ(snapshot(dics), before) << name;
+        }
+    }
+
+    RecordingServices services;
+    services.answerOk = true;
+    RecordingBuildObserver log;
+    ScopedServices scope(services);
+    const std::string typed = "roman de th\u00E8bes";
+    ASSERT_EQ(mDDMod_MakeDicFromText(dir / "new.txt", dics, typed, log, {}, 0, false, false), BuildOutcome::Built);
+    EXPECT_EQ(services.questions.size(), 1u);
+    EXPECT_EQ(listNames(dics), std::vector<std::string>{typed});
+    EXPECT_TRUE(contains(readFile(dics / typed / "qtx"), "armee grant"));
+    EXPECT_TRUE(contains(readFile(dics / typed / "ind"), "(" + typed + ")__DLM__" + typed + "__SDLM__"));
+}
+
+// When several folders differ from the name only in letter case (made by
+// hand), it is not clear which one a build would replace: it is refused,
+// naming them, and nothing changes. The exact name is still that folder.
+TEST(Mends, ANameThatCouldMeanSeveralFoldersIsRefused) {
+    TempDir dir;
+    const fs::path dics = dir / "dics";
+    for (const char* name : {"Roman", "ROMAN"}) {
+        fs::create_directories(dics / name);
+        writeFile(dics / name / "txt", std::string(name) + "\n");
+    }
+    writeFile(dir / "a.txt", "words\n");
+    const auto before = snapshot(dics);
+    RecordingServices services;
+    RecordingBuildObserver log;
+    ScopedServices scope(services);
+    EXPECT_EQ(mDDMod_MakeDicFromText(dir / "a.txt", dics, "roman", log, {}, 0, false, false), BuildOutcome::Failed);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_TRUE(contains(services.messages[0], "\"ROMAN\" and \"Roman\"")) << services.messages[0];
+    EXPECT_TRUE(services.questions.empty());
+    EXPECT_TRUE(log.rows.empty());
+    EXPECT_EQ(mDDMod_MakeDicFromText(dir / "a.txt", dics, "Roman", log, {}, 0, false, false),
+              BuildOutcome::KeptExisting);
+    EXPECT_EQ(services.questions.size(), 1u);
+    EXPECT_EQ(snapshot(dics), before);
 }
 
 TEST(Mends, BadSourcesBuildNothing) {

@@ -69,12 +69,14 @@ protected:
         makeDic("D");
     }
 
-    void makeDic(const std::string& name) {
+    void makeDic(const std::string& name, const std::vector<std::string>& content = kText,
+                 const fs::path& into = {}) {
         const fs::path text = root / (name + "-source.txt");
-        writeFile(text, lines(kText));
+        writeFile(text, lines(content));
+        const fs::path folder = into.empty() ? folders.dictionaryFolder : into;
+        fs::create_directories(folder);
         NullBuildObserver log;
-        ASSERT_EQ(mDDMod_MakeDicFromText(text, folders.dictionaryFolder, name, log, {}, 0, false, false),
-                  BuildOutcome::Built);
+        ASSERT_EQ(mDDMod_MakeDicFromText(text, folder, name, log, {}, 0, false, false), BuildOutcome::Built);
         ASSERT_TRUE(rec.messages.empty());
     }
 
@@ -203,6 +205,50 @@ TEST_F(Results, GathersTheBlocksOfARealSearch) {
     ASSERT_NE(rois, std::string::npos) << target.body;
     EXPECT_EQ(count(target.body, "<p class=\"p1\">"), 5u);
     EXPECT_EQ(count(target.body, "<targetstring>"), 5u);
+    EXPECT_TRUE(rec.messages.empty());
+}
+
+// Two dictionaries whose names differ only in letter case, made from
+// different texts and put side by side by hand: a search over all of them,
+// the entries of all rows at once, their quotations and narrowing each read
+// every row from its own folder, through one search state.
+TEST_F(Results, DictionariesWhoseNamesDifferOnlyInCaseKeepTheirOwnTexts) {
+    const std::string upper = "Roman de Th\u00E8bes", lower = "roman de th\u00E8bes";
+    makeDic(upper, {"Li chevalier vint arm\u00E9.", "Armee grant et fiere.", "Uns chevalier parla."});
+    makeDic(lower, {"La dame plore.", "Li chevalier s'en va.", "Chanson de la dame.", "Del chevalier corteis."},
+            root / "elsewhere");
+    fs::rename(root / "elsewhere" / lower, folders.dictionaryFolder / lower);
+
+    const WordListRows rows = lookup("All  ", 1, kSearchIntegral, "chevalier");
+    std::vector<std::string> refs;
+    for (const auto& r : rows.rows) refs.push_back(r.reference);
+    ASSERT_EQ(refs.size(), 2u);
+    // "List" and "L/T": all rows at once give what each row gives alone.
+    const std::string area = mSrcMod_GetText(state, folders, refs);
+    const std::string upperAlone = mSrcMod_GetText(state, folders, {refs[0]});
+    const std::string lowerAlone = mSrcMod_GetText(state, folders, {refs[1]});
+    EXPECT_EQ(area, upperAlone + lowerAlone);
+    EXPECT_EQ(upperAlone.rfind("chevalier\t(" + upper + ")\t[2]\t", 0), 0u) << upperAlone;
+    EXPECT_EQ(lowerAlone.rfind("chevalier\t(" + lower + ")\t[2]\t", 0), 0u) << lowerAlone;
+
+    Recorder target;
+    const GatherOutcome out = gather(area + upperAlone, target, 0, "chevalier", "All  ");
+    EXPECT_EQ(target.summary, "chevalier in All  : 3 articles, 6 cases.");
+    EXPECT_EQ(out.cases, 6);
+    // Each entry quotes its own text, also when the other was read in between.
+    const std::size_t second = target.body.find(lower);
+    ASSERT_NE(second, std::string::npos);
+    const std::string first = target.body.substr(0, second), rest = target.body.substr(second);
+    EXPECT_NE(first.find("vint"), std::string::npos) << first;
+    EXPECT_NE(first.find("parla"), std::string::npos) << first;
+    EXPECT_NE(rest.find("s'en va"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("corteis"), std::string::npos) << rest;
+    EXPECT_EQ(count(target.body, "vint"), 2u);
+    EXPECT_EQ(count(target.body, "corteis"), 1u);
+
+    const NarrowResult kept = narrow(area, "corteis", 0);
+    EXPECT_EQ(count(kept.text, "(" + lower + ")\t[1]"), 1u) << kept.text;
+    EXPECT_EQ(count(kept.text, "(" + upper + ")"), 0u) << kept.text;
     EXPECT_TRUE(rec.messages.empty());
 }
 

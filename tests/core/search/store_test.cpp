@@ -1,6 +1,7 @@
 #include "search_fixture.h"
 
 #include "core/search/search.h"
+#include "support/decomposed.h"
 
 using namespace tarsivel;
 using namespace tarsivel::testing;
@@ -53,6 +54,20 @@ TEST_F(Store, CompleteDictionaryNeedsAllSixItems) {
     // Names inside a dictionary folder are found ignoring case.
     fs::rename(d / "ind", d / "IND");
     EXPECT_TRUE(mSrcMod_IsDicFolder(d));
+}
+
+// "All  " over a dictionary folder that cannot be listed says so: the search
+// would otherwise leave its dictionaries out.
+TEST_F(Store, AnUnreadableDictionaryFolderIsReportedForAll) {
+    fs::remove_all(folders.dictionaryFolder);
+    writeFile(folders.dictionaryFolder, "not a folder");
+    EXPECT_TRUE(resolve("All  ", 1).empty());
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].rfind("mSrcMod_GetDicFolders: the dictionary folder \"" +
+                                        folders.dictionaryFolder.string() + "\" could not be read: ",
+                                    0),
+              0u)
+        << rec.messages[0];
 }
 
 TEST_F(Store, GroupIndexListsDictionariesOfTheDictionaryFolder) {
@@ -123,6 +138,55 @@ TEST_F(Store, LocatorsLookInTheDictionaryFolderThenInGroups) {
     for (const char* bad : {"", ".", "..", "../DictionaryFolder/D", "D/..", ".hidden"})
         EXPECT_TRUE(mSrcMod_GetTxtFi(folders, bad).empty()) << bad;
     EXPECT_TRUE(rec.messages.empty());
+}
+
+// Names from outside find a folder by its exact name first, else by the one
+// name equal to them ignoring letter case and composition (a name stored
+// decomposed, typed composed). Where several folders differ from the name
+// only in case, none is read: a message names them, once, and nothing else
+// is said about it.
+TEST_F(Store, NamesFindTheirOwnFolderOrSayWhichNamesClash) {
+    const std::string thebes = test::decomposed("Th\u00E8bes");
+    for (const std::string& name : {thebes, std::string("Roman"), std::string("ROMAN")})
+        makeDictionary(folders.dictionaryFolder, name, "1\n", "1\n", "", lines({name + " line"}));
+    makeT(folders.dictionaryGroupFolder / "G", "Epopee");
+    writeFile(folders.dictionaryGroupFolder / "G" / "index.txt", lines({"th\u00E8bes", "roman", "ROMAN"}));
+    const fs::path dics = folders.dictionaryFolder;
+    struct Case {
+        std::string name;
+        fs::path folder;
+    };
+    const Case found[] = {
+        {"Roman", dics / "Roman"},
+        {"ROMAN", dics / "ROMAN"},
+        {"Th\u00E8bes", dics / thebes},
+        {"TH\u00C8BES", dics / thebes},
+        {thebes, dics / thebes},
+        {"\u00C9pop\u00E9e", {}},  // not canonically equal to "Epopee"
+        {"epopee", folders.dictionaryGroupFolder / "G" / "Epopee"},
+    };
+    for (const Case& c : found) {
+        const fs::path txt = mSrcMod_GetTxtFi(folders, c.name);
+        EXPECT_EQ(txt, c.folder.empty() ? fs::path() : c.folder / "txt") << c.name;
+    }
+    EXPECT_EQ(resolve("th\u00E8bes", 0), std::vector<std::string>{"DictionaryFolder/" + thebes});
+    EXPECT_EQ(resolve("G", 1), (std::vector<std::string>{"DictionaryFolder/" + thebes, "DictionaryFolder/ROMAN"}));
+    EXPECT_EQ(mSrcMod_GetText(state, folders, {"Roman__SDLM__1", "th\u00E8bes__SDLM__1", "ROMAN__SDLM__1"}),
+              "ROMAN line\n\nRoman line\n\n" + thebes + " line\n\n");
+    EXPECT_EQ(rec.messages.size(), 1u);  // the group's line "roman"
+    rec.messages.clear();
+
+    const std::string clash =
+        "\"roman\" is not clear: \"" + dics.string() +
+        "\" holds \"ROMAN\" and \"Roman\", whose names differ only in letter case. Rename them so that no "
+        "two of them differ only in letter case.";
+    EXPECT_TRUE(resolve("roman", 0).empty());
+    EXPECT_TRUE(mSrcMod_GetTxtFi(folders, "roman").empty());
+    EXPECT_EQ(mSrcMod_GetText(state, folders, {"roman__SDLM__1"}), "\n\n");
+    EXPECT_EQ(mSrcMod_GetQtxHtml(state, folders, "roman", "x", {1}, 0, false), "");
+    std::vector<int32_t> numbers{1};
+    EXPECT_FALSE(mSrcMod_NarrowDown(state, folders, "roman", numbers, "x", 0));
+    EXPECT_EQ(rec.messages, std::vector<std::string>(5, clash));
 }
 
 }  // namespace
