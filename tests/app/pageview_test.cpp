@@ -825,6 +825,89 @@ TEST(PageView, ALineOfManyTabsKeepsItsStops) {
     }
 }
 
+TEST(PageView, EveryTabEndsWhereTheLayoutBegunAgainPutsIt) {
+    // The everyday families and those whose hit lines' "==>" ends near a stop
+    // (the CJK faces, DejaVu Math TeX Gyre), at the windows' sizes, with text
+    // of growing width before each TAB: a TAB that begins just short of a
+    // stop is where the layout begun again puts it (the stop after it when
+    // less than half a space is left, else that stop), never a stop further,
+    // and the text before it is as wide as that layout's unbroken run.
+    std::vector<const char*> families = {"Helvetica", "Times", "Courier"};  // as a browser draws them
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Nimbus Sans", "Noto Sans CJK JP",
+                               "Noto Sans CJK SC", "DejaVu Math TeX Gyre"}) {
+        if (QFontDatabase::hasFamily(family)) families.push_back(family);
+        else std::cout << "[  NOTE    ] " << family << " is not installed; its stops are not checked\n";
+    }
+    const char* const sizes[] = {"9", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28", "30"};
+    const QString words = QString::fromUtf8("==> AVATo Karles li reis, \xC2\xABWa Ty\xC2\xBB 0001 Yvon fist Rollant");
+    const int n = int(words.size());
+    std::string css, body;
+    int styles = 0;
+    for (const char* family : families) {
+        for (const char* size : sizes) {
+            std::string cls = "c";
+            cls += std::to_string(styles++);
+            css += "p." + cls + " {font-family: '" + family + "'; font-size: " + size + "px; white-space: pre}\n";
+            // Four TABs a line, the first after prefixes of the words two
+            // characters longer each line, the others after prefixes of
+            // them taken in other orders.
+            for (int i = 1; i <= n; i += 2) {
+                body += "<p class=\"" + cls + "\">";
+                for (int step : {1, 7, 13, 5}) body += words.left(1 + (i * step) % n).toStdString() + "\t";
+                body += "x</p>\n";
+            }
+        }
+    }
+    ASSERT_GT(styles, 0);
+    Shown shown("<html><head><style>" + css + "</style></head><body>" + body + "</body></html>", {20000, 200});
+    const std::size_t lines = shown->page()->lines.size();
+    ASSERT_EQ(lines, std::size_t(styles * ((n + 1) / 2)));
+    int off = 0;
+    for (std::size_t l = 0; l < lines; ++l) {
+        const QTextLayout& laid = shown->layoutOf(l);
+        ASSERT_EQ(laid.lineCount(), 1);
+        const std::vector<qreal> expected = stopsLaidOutAgain(laid.text(), laid.font());
+        std::size_t k = 0;
+        for (qsizetype t = laid.text().indexOf('\t'); t >= 0; t = laid.text().indexOf('\t', t + 1), ++k) {
+            const qreal x = laid.lineAt(0).cursorToX(int(t) + 1) - laid.lineAt(0).cursorToX(0);
+            if (std::abs(x - expected[k]) > 0.02 && ++off <= 10)
+                ADD_FAILURE() << laid.font().family().toStdString() << " " << laid.font().pixelSize() << " px, \""
+                              << laid.text().left(t).toStdString() << "\": TAB " << k << " ends at " << x
+                              << ", laid out again at " << expected[k];
+        }
+    }
+    EXPECT_EQ(off, 0) << "TABs a stop off";
+}
+
+TEST(PageView, TheTextBeforeATabKeepsItsKerning) {
+    // The cluster before a TAB is shaped on its own (it is made wider for
+    // the tab stops); the pairs before it keep their kerning, so the text is
+    // drawn where the whole run puts it and ends where it ends.
+    for (const char* family : {"Helvetica", "DejaVu Sans", "Times"}) {
+        SCOPED_TRACE(family);
+        Shown shown(styledPage("<p class=\"v1\">AVATo<span class=\"Apple-tab-span\">\t</span>Karles<br>\n"
+                               "li To<span class=\"Apple-tab-span\">\t</span>x</p>",
+                               family, "20"));
+        const QFont font = shown->layoutOf(0).font();
+        const QFontMetricsF metrics(font);
+        ASSERT_LT(metrics.horizontalAdvance("To"), metrics.horizontalAdvance("T") + metrics.horizontalAdvance("o") - 0.5)
+            << "the face does not kern \"To\"";
+        const qreal push = tabGrid(font).push;
+        for (const pagemodel::Line& line : shown->page()->lines) {
+            const QString before = shown.text().mid(line.start, shown.text().indexOf('\t', line.start) - line.start);
+            SCOPED_TRACE(before.toStdString());
+            QTextLayout whole(before, font);
+            whole.beginLayout();
+            whole.createLine().setLineWidth(1000);
+            whole.endLayout();
+            for (int i = 1; i <= before.size(); ++i)
+                EXPECT_NEAR(xAt(shown, line.start + i) - xAt(shown, line.start) - (i == before.size() ? push : 0),
+                            whole.lineAt(0).cursorToX(i), 0.02)
+                    << i;
+        }
+    }
+}
+
 TEST(PageView, LinesAreAsTallAsABrowserMakesThem) {
     // Pixel heights of a line of text at line-height: normal, as a browser
     // gives them (the URW fonts from their OpenType faces, whatever file Qt
