@@ -1102,6 +1102,86 @@ TEST(PageViewer, ALongPageShowsItsTopAtOnceAndTheWholeLater) {
     EXPECT_EQ(viewer.pageView()->selectedText(), "Nerbone");
 }
 
+TEST(PageView, ACopyAskedBeforeTheWholePageIsThereCopiesOnlyTheSelectionItWasAskedFor) {
+    // Select all or Ctrl+Shift+End on the top of a page, then Ctrl+C: the
+    // copy is made when the whole arrives, unless the selection changed in
+    // between; then what another program put on the clipboard meanwhile
+    // stays.
+    const std::string html = page(longBody(3000, "Aymeri de Nerbone"));
+    const auto top = std::make_shared<const pagemodel::Page>(pagemodel::parsePageTop(html));
+    ASSERT_FALSE(top->complete);
+    const auto whole = std::make_shared<const pagemodel::Page>(pagemodel::parsePage(html));
+    using Act = std::function<void(PageView*)>;
+    const Act selectAll = [](PageView* v) { QTest::keyClick(v, Qt::Key_A, Qt::ControlModifier); };
+    const Act toEnd = [](PageView* v) {
+        v->setSelection(5, 5);
+        QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    // A drag and a double click on the text near the view's top, wherever it is scrolled.
+    const QPoint from(40, 30), to(200, 30);
+    struct Case {
+        const char* name;
+        Act ask;   // the selection the copy is asked for
+        Act then;  // before the whole page arrives
+        qsizetype copiedFrom;  // -1: nothing is copied
+    };
+    const Case cases[] = {
+        {"select all", selectAll, [](PageView*) {}, 0},
+        {"Ctrl+Shift+End", toEnd, [](PageView*) {}, 5},
+        {"select all twice", selectAll, selectAll, 0},
+        {"Ctrl+Shift+End twice", toEnd,
+         [](PageView* v) { QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); }, 5},
+        {"then a drag", toEnd,
+         [&](PageView* v) {
+             QTest::mousePress(v->viewport(), Qt::LeftButton, {}, from);
+             QMouseEvent move(QEvent::MouseMove, to, v->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+             QApplication::sendEvent(v->viewport(), &move);
+             QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, to);
+         },
+         -1},
+        {"then a double click", selectAll,
+         [&](PageView* v) {
+             QMouseEvent dbl(QEvent::MouseButtonDblClick, from, v->viewport()->mapToGlobal(from), Qt::LeftButton,
+                             Qt::LeftButton, {});
+             QApplication::sendEvent(v->viewport(), &dbl);
+         },
+         -1},
+        {"then Shift+Left", toEnd, [](PageView* v) { QTest::keyClick(v, Qt::Key_Left, Qt::ShiftModifier); }, -1},
+        // The moving end cannot go on, but no longer stands for the page's end.
+        {"then Shift+Right", toEnd, [](PageView* v) { QTest::keyClick(v, Qt::Key_Right, Qt::ShiftModifier); }, -1},
+        {"then a selection", selectAll, [](PageView* v) { v->setSelection(10, 20); }, -1},
+        {"then a selection and select all again", selectAll,
+         [&](PageView* v) {
+             v->setSelection(10, 20);
+             selectAll(v);
+         },
+         -1},
+        {"then a find", selectAll, [](PageView* v) { v->find("quens"); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageView view;
+        view.resize(600, 400);
+        view.setPage(top);
+        view.show();
+        pumpEvents();
+        c.ask(&view);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QApplication::clipboard()->setText("kept");
+        c.then(&view);
+        ASSERT_TRUE(view.hasSelection());  // something a copy would put on the clipboard
+        view.extendPage(whole);
+        pumpEvents();
+        const QString clipboard = QApplication::clipboard()->text();
+        if (c.copiedFrom < 0) {
+            EXPECT_EQ(clipboard, "kept");
+        } else {
+            EXPECT_EQ(clipboard, pagemodel::selectionText(*whole, c.copiedFrom, whole->text.size()))
+                << clipboard.right(40).toStdString();
+        }
+    }
+}
+
 // The blocks of every line, in order, tile its text: each piece begins where
 // the one before it ended, and the last ends at the line's end.
 void expectBlocksTile(PageView* view) {
