@@ -28,54 +28,93 @@ constexpr qreal kSmallCapsScale = 0.7;  // small letters of small capitals, as c
 // Tab stops as a browser sets them: every 8 spaces of the paragraph's font
 // from the start of the row, and a TAB that would end less than half a space
 // after where it begins goes on to the stop after. QTextLayout's grid of
-// stops (its tab stop distance) takes the first stop to the right of where a
-// TAB begins, however near; so the cluster before each TAB is made wider, by
-// letter spacing on that cluster alone, by just under half a space (the
-// TAB's own width then starts there), and the grid's next stop is the
-// browser's. Each TAB is thus placed on its own, in one layout. (A list of
-// explicit stops would cost Qt a walk over the rest of the text for each TAB
-// laid out or measured.)
+// stops (its tab stop distance) takes the next stop after where a TAB
+// begins, but it finds it by dividing that place by the distance on its
+// 1/64 px grid, rounding to the nearest: a TAB that begins up to 1/128 of the
+// distance before a stop counts as on it and goes on to the next. So the
+// cluster before each TAB is made wider, by letter spacing on that cluster
+// alone, by half a space less that margin (tabGrid): the TAB's own width
+// then starts there, and the grid's stop is the browser's. Each TAB is thus
+// placed on its own, in one layout. (A list of explicit stops would cost Qt a
+// walk over the rest of the text for each TAB laid out or measured.)
+//
+// The spaced cluster is shaped on its own, so the pair it ends would lose its
+// kerning ("To", "AV": a pixel or two at 20 px, enough to change the stop
+// near a threshold). The cluster before it gets that kerning back as letter
+// spacing of its own, and so on back while a pair kerns: the text before the
+// TAB is as wide, and drawn where, the whole run would put it.
+//
+// kerning(range, first, second): how much narrower the two clusters are
+// shaped together than apart, in the format of ranges[range] (-1: of base).
+struct Spacing {
+    int from, to;  // a cluster
+    qreal by;      // its letter spacing
+};
+
+template <class Kerning>
 QList<QTextLayout::FormatRange> pushedBeforeTabs(const QString& text, const QList<QTextLayout::FormatRange>& ranges,
-                                                 const QTextCharFormat& base, qreal push) {
-    // The clusters before TABs; a TAB after a TAB begins on a stop already.
-    std::vector<std::pair<int, int>> spans;
+                                                 const QTextCharFormat& base, qreal push, Kerning&& kerning) {
+    if (push <= 0) return ranges;
+    std::vector<Spacing> spacings;
     const std::u16string_view chars(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
-    for (qsizetype tab = text.indexOf(QLatin1Char('\t'), 1); tab > 0; tab = text.indexOf(QLatin1Char('\t'), tab + 1))
-        if (text[tab - 1] != QLatin1Char('\t'))
-            spans.push_back({int(textbreak::previousCharacter(chars, std::size_t(tab))), int(tab)});
-    if (spans.empty() || push <= 0) return ranges;
+    auto previous = [&](int at) { return int(textbreak::previousCharacter(chars, std::size_t(at))); };
+    qsizetype r = 0;  // the first range that does not end before the TAB's cluster
+    // A TAB after a TAB begins on a stop already.
+    for (qsizetype tab = text.indexOf(QLatin1Char('\t'), 1); tab > 0; tab = text.indexOf(QLatin1Char('\t'), tab + 1)) {
+        if (text[tab - 1] == QLatin1Char('\t')) continue;
+        while (r < ranges.size() && ranges[r].start + ranges[r].length < tab) ++r;
+        // The range that holds the character before the TAB, and where it
+        // begins: the pairs before it are shaped as one run back to there.
+        const bool covered = r < ranges.size() && ranges[r].start < tab;
+        const int runStart = covered ? ranges[r].start : r > 0 ? ranges[r - 1].start + ranges[r - 1].length : 0;
+        const std::size_t first = spacings.size();
+        int from = previous(int(tab)), to = int(tab);
+        spacings.push_back({from, to, push});
+        while (from > runStart && text[from - 1] != QLatin1Char('\t')) {
+            const int before = previous(from);
+            if (before < runStart) break;
+            const qreal kern = kerning(covered ? int(r) : -1, QStringView(text).mid(before, from - before),
+                                       QStringView(text).mid(from, to - from));
+            if (kern == 0) break;
+            spacings.push_back({before, from, kern});
+            to = from;
+            from = before;
+        }
+        std::reverse(spacings.begin() + std::ptrdiff_t(first), spacings.end());
+    }
+    if (spacings.empty()) return ranges;
 
     QList<QTextLayout::FormatRange> out;
-    out.reserve(ranges.size() + 2 * qsizetype(spans.size()));
-    auto pushed = [push](QTextCharFormat format) {
+    out.reserve(ranges.size() + 2 * qsizetype(spacings.size()));
+    auto spaced = [](QTextCharFormat format, qreal by) {
         format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        format.setFontLetterSpacing(push);
+        format.setFontLetterSpacing(by);
         return format;
     };
     std::size_t s = 0;
     // [from, to) in format (nullptr: text no range covers, the layout's own
-    // font), with the spans in it pushed. Qt adds the spacing once to each
-    // item's last cluster, so a span that two ranges share is pushed in the
-    // one that ends it.
+    // font), with the clusters in it spaced. Qt adds the spacing once to each
+    // item's last cluster, so a cluster that two ranges share is spaced in
+    // the one that ends it.
     auto stretch = [&](int from, int to, const QTextCharFormat* format) {
         while (from < to) {
-            while (s < spans.size() && spans[s].second <= from) ++s;
-            if (s == spans.size() || spans[s].first >= to) {
+            while (s < spacings.size() && spacings[s].to <= from) ++s;
+            if (s == spacings.size() || spacings[s].from >= to) {
                 if (format) out.append({from, to - from, *format});
                 return;
             }
-            const int a = std::max(from, spans[s].first), b = std::min(to, spans[s].second);
+            const int a = std::max(from, spacings[s].from), b = std::min(to, spacings[s].to);
             if (format && a > from) out.append({from, a - from, *format});
-            if (b == spans[s].second) out.append({a, b - a, pushed(format ? *format : base)});
+            if (b == spacings[s].to) out.append({a, b - a, spaced(format ? *format : base, spacings[s].by)});
             else if (format) out.append({a, b - a, *format});
             from = b;
         }
     };
     int at = 0;
-    for (const QTextLayout::FormatRange& r : ranges) {
-        stretch(at, r.start, nullptr);
-        stretch(r.start, r.start + r.length, &r.format);
-        at = r.start + r.length;
+    for (const QTextLayout::FormatRange& range : ranges) {
+        stretch(at, range.start, nullptr);
+        stretch(range.start, range.start + range.length, &range.format);
+        at = range.start + range.length;
     }
     stretch(at, int(text.size()), nullptr);
     return out;
@@ -126,11 +165,13 @@ void smallCaps(QString& text, int from, int length, std::size_t style, std::vect
 
 TabGrid tabGrid(const QFont& font) {
     const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
-    // On the 1/64 px grid QTextLayout computes its stops and widths on: a
-    // TAB that begins push or less before a stop goes on to the next, one
-    // that begins half a space before it or more stays.
-    return {std::max<qreal>(1, std::round(kTabSpaces * space * 64)) / 64,
-            std::max<qreal>(0, std::ceil(space / 2 * 64) - 1) / 64};
+    // In 1/64 px, the grid QTextLayout computes its stops and widths on. A
+    // TAB that begins less than half a space before a stop goes on to the
+    // next, one that begins half a space before it or more stays; Qt takes a
+    // TAB that begins up to distance / 128 before a stop as on it.
+    const qreal distance = std::max<qreal>(1, std::round(kTabSpaces * space * 64));
+    const qreal onStop = std::floor(distance / 128);
+    return {distance / 64, std::max<qreal>(0, std::ceil(space / 2 * 64) - 1 - onStop) / 64};
 }
 
 BlockLayout::BlockLayout(BlockMap& blocks) : blocks_(blocks) {}
@@ -218,16 +259,23 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
     // Each in its style's face, and what that face lacks in the fallback
     // face a browser takes for it.
     QList<QTextLayout::FormatRange> ranges;
+    std::vector<FontOf> fonts;  // of each range
     std::vector<FaceRun> runs;
     for (const Stretch& s : stretches) {
         runs.clear();
         fallbackRuns(text, s.from, s.length, styleFace(s.style), runs);
-        for (const FaceRun& r : runs) ranges.append({r.from, r.length, styleFormat(s.style, s.small, r.face)});
+        for (const FaceRun& r : runs) {
+            ranges.append({r.from, r.length, styleFormat(s.style, s.small, r.face)});
+            fonts.push_back({s.style, s.small, r.face});
+        }
     }
     const Formats& paragraph = formatsOf(l.style);
     auto layout = std::make_unique<QTextLayout>(text, paragraph.font);
     layout->setCacheEnabled(true);
-    layout->setFormats(pushedBeforeTabs(text, ranges, *paragraph.full, paragraph.tabs.push));
+    layout->setFormats(pushedBeforeTabs(
+        text, ranges, *paragraph.full, paragraph.tabs.push, [&](int range, QStringView first, QStringView second) {
+            return pairKerning(range < 0 ? FontOf{l.style, false, nullptr} : fonts[std::size_t(range)], first, second);
+        }));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(paragraph.tabs.distance);
@@ -252,6 +300,16 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
     entry.rowTops = std::move(rowTops);
     cachedChars_ += text.size();
     return entry;
+}
+
+qreal BlockLayout::pairKerning(const FontOf& font, QStringView first, QStringView second) {
+    KernKey key{font, first.toString().append(second), int(first.size())};
+    const auto it = kerns_.find(key);
+    if (it != kerns_.end()) return it->second;
+    const QFontMetricsF metrics(styleFormat(font.style, font.small, font.fallback).font());
+    const qreal kern = metrics.horizontalAdvance(key.pair) - metrics.horizontalAdvance(first.toString()) -
+                       metrics.horizontalAdvance(second.toString());
+    return kerns_[std::move(key)] = std::round(kern * 64) / 64;  // on Qt's grid: 0 is 0
 }
 
 const BlockLayout::Laid* BlockLayout::cached(std::size_t block) const {

@@ -25,7 +25,8 @@ namespace tarsivel::ui {
 
 // The tab stops of a paragraph's font: a stop every 8 spaces from the start
 // of the row, and how much wider the cluster before a TAB is made so that a
-// TAB that would end less than half a space on goes on to the next stop.
+// TAB that would end less than half a space on goes on to the next stop
+// (blocklayout.cpp says why it is a little less than half a space).
 struct TabGrid {
     qreal distance = 0, push = 0;
 };
@@ -65,7 +66,10 @@ public:
     const Face& styleFace(std::size_t style);
 
     // Drops the formats (for another page).
-    void clearFormats() { formats_.clear(); }
+    void clearFormats() {
+        formats_.clear();
+        kerns_.clear();
+    }
     // Drops the layouts (for another page or width).
     void clearCache();
     // Drops the layouts of block and those after it.
@@ -75,6 +79,16 @@ public:
 
 private:
     void trimCache(std::size_t top);
+    // A style's font: of its small letters or not, in its own face or a
+    // fallback face.
+    struct FontOf {
+        std::size_t style = 0;
+        bool small = false;
+        const Face* fallback = nullptr;
+    };
+    // How much narrower two clusters are shaped together than each on its
+    // own, in font (the kerning of the pair, on Qt's 1/64 px grid).
+    qreal pairKerning(const FontOf& font, QStringView first, QStringView second);
 
     BlockMap& blocks_;
     std::unordered_map<std::size_t, Laid> cache_;  // by block
@@ -95,6 +109,23 @@ private:
     };
     std::vector<Formats> formats_;  // by style index, made when first used
     Formats& formatsOf(std::size_t style);  // made when first asked for
+    // The kerning of the pairs measured so far, by font and pair.
+    struct KernKey {
+        FontOf font;
+        QString pair;
+        int split = 0;  // where its second cluster begins
+        bool operator==(const KernKey& o) const {
+            return font.style == o.font.style && font.small == o.font.small && font.fallback == o.font.fallback &&
+                   split == o.split && pair == o.pair;
+        }
+    };
+    struct KernKeyHash {
+        std::size_t operator()(const KernKey& k) const {
+            return qHash(k.pair, std::size_t(k.split)) ^ (k.font.style * 0x9E3779B97F4A7C15u) ^
+                   std::hash<const void*>()(k.font.fallback) ^ std::size_t(k.font.small);
+        }
+    };
+    std::unordered_map<KernKey, qreal, KernKeyHash> kerns_;
 };
 
 } // namespace tarsivel::ui

@@ -113,8 +113,11 @@ void PageView::extendPage(SharedPage page, LongLineIndex* index) {
         if (page_->complete) toEnd_ = ToEnd::No;
     }
     if (copyPending_) {
+        // Of the selection it was asked for only: its moving end still
+        // stands for the page's end (a move that could not move it ends
+        // that too).
         copyPending_ = false;
-        copy();
+        if (toEnd != ToEnd::No) copy();
     }
     if (keep) {
         restoreTop(*keep);
@@ -145,24 +148,20 @@ QString PageView::selectedText() const {
 void PageView::setSelection(qsizetype start, qsizetype end) {
     if (!page_) return;
     const qsizetype n = page_->text.size();
-    anchor_ = std::clamp<qsizetype>(start, 0, n);
-    cursor_ = std::clamp<qsizetype>(end, 0, n);
-    toEnd_ = ToEnd::No;
+    select(std::clamp<qsizetype>(start, 0, n), std::clamp<qsizetype>(end, 0, n));
     ensureVisible(selectionStart(), selectionEnd());
     viewport()->update();
 }
 
 void PageView::selectAll() {
     if (!page_) return;
-    anchor_ = 0;
-    cursor_ = page_->text.size();
-    toEnd_ = page_->complete ? ToEnd::No : ToEnd::SelectAll;
+    select(0, page_->text.size());
+    if (!page_->complete) toEnd_ = ToEnd::SelectAll;
     viewport()->update();
 }
 
 void PageView::clearSelection() {
-    anchor_ = cursor_;
-    toEnd_ = ToEnd::No;
+    select(cursor_, cursor_);
     viewport()->update();
 }
 
@@ -171,6 +170,7 @@ void PageView::copy() {
         copyPending_ = true;
         return;
     }
+    copyPending_ = false;
     if (!page_ || !hasSelection()) return;
     QApplication::clipboard()->setMimeData(new PageMimeData(page_, selectionStart(), selectionEnd()));
 }
@@ -484,10 +484,15 @@ void PageView::ensureVisible(qsizetype start, qsizetype end) {
     setTop(moved({b, inBlock}, -std::max<qreal>(0, std::min(view / 3, view - height))));
 }
 
-void PageView::selectTo(qsizetype pos, bool keepAnchor) {
-    if (!keepAnchor) anchor_ = pos;
-    cursor_ = pos;
+void PageView::select(qsizetype anchor, qsizetype cursor) {
+    if (anchor != anchor_ || cursor != cursor_) copyPending_ = false;
+    anchor_ = anchor;
+    cursor_ = cursor;
     toEnd_ = ToEnd::No;
+}
+
+void PageView::selectTo(qsizetype pos, bool keepAnchor) {
+    select(keepAnchor ? anchor_ : pos, pos);
     viewport()->update();
 }
 
@@ -572,9 +577,7 @@ void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
     const qsizetype pos = offsetAt(event->position());
     const pagemodel::Line& line = page_->lines[pagemodel::lineAt(*page_, pos)];
     const textbreak::Span word = textbreak::wordAt(lineChars(*page_, line), std::size_t(pos - line.start));
-    anchor_ = qsizetype(line.start + word.start);
-    cursor_ = qsizetype(line.start + word.end);
-    toEnd_ = ToEnd::No;
+    select(qsizetype(line.start + word.start), qsizetype(line.start + word.end));
     dragging_ = false;
     viewport()->update();
 }

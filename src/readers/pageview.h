@@ -166,6 +166,10 @@ private:
     void syncScrollBar();
     void resetGeometry();  // after a change of page or width
     void selectTo(qsizetype pos, bool keepAnchor);
+    // Sets the selection (its moving end no longer stands for the page's
+    // end); a copy waiting for the whole page is dropped when it differs
+    // from the selection the copy was asked for.
+    void select(qsizetype anchor, qsizetype cursor);
     void ensureVisible(qsizetype start, qsizetype end) override;
     void autoScroll();
 
@@ -217,7 +221,8 @@ private:
     // the whole page's end when that arrives (and into view, for the key).
     enum class ToEnd : std::uint8_t { No, SelectAll, Key };
     ToEnd toEnd_ = ToEnd::No;
-    // A copy asked meanwhile is made then.
+    // A copy asked meanwhile is made then, of that selection only: a new
+    // selection before the whole page arrives drops it.
     bool copyPending_ = false;
 };
 

@@ -825,6 +825,89 @@ TEST(PageView, ALineOfManyTabsKeepsItsStops) {
     }
 }
 
+TEST(PageView, EveryTabEndsWhereTheLayoutBegunAgainPutsIt) {
+    // The everyday families and those whose hit lines' "==>" ends near a stop
+    // (the CJK faces, DejaVu Math TeX Gyre), at the windows' sizes, with text
+    // of growing width before each TAB: a TAB that begins just short of a
+    // stop is where the layout begun again puts it (the stop after it when
+    // less than half a space is left, else that stop), never a stop further,
+    // and the text before it is as wide as that layout's unbroken run.
+    std::vector<const char*> families = {"Helvetica", "Times", "Courier"};  // as a browser draws them
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Nimbus Sans", "Noto Sans CJK JP",
+                               "Noto Sans CJK SC", "DejaVu Math TeX Gyre"}) {
+        if (QFontDatabase::hasFamily(family)) families.push_back(family);
+        else std::cout << "[  NOTE    ] " << family << " is not installed; its stops are not checked\n";
+    }
+    const char* const sizes[] = {"9", "10", "12", "14", "16", "18", "20", "22", "24", "26", "28", "30"};
+    const QString words = QString::fromUtf8("==> AVATo Karles li reis, \xC2\xABWa Ty\xC2\xBB 0001 Yvon fist Rollant");
+    const int n = int(words.size());
+    std::string css, body;
+    int styles = 0;
+    for (const char* family : families) {
+        for (const char* size : sizes) {
+            std::string cls = "c";
+            cls += std::to_string(styles++);
+            css += "p." + cls + " {font-family: '" + family + "'; font-size: " + size + "px; white-space: pre}\n";
+            // Four TABs a line, the first after prefixes of the words two
+            // characters longer each line, the others after prefixes of
+            // them taken in other orders.
+            for (int i = 1; i <= n; i += 2) {
+                body += "<p class=\"" + cls + "\">";
+                for (int step : {1, 7, 13, 5}) body += words.left(1 + (i * step) % n).toStdString() + "\t";
+                body += "x</p>\n";
+            }
+        }
+    }
+    ASSERT_GT(styles, 0);
+    Shown shown("<html><head><style>" + css + "</style></head><body>" + body + "</body></html>", {20000, 200});
+    const std::size_t lines = shown->page()->lines.size();
+    ASSERT_EQ(lines, std::size_t(styles * ((n + 1) / 2)));
+    int off = 0;
+    for (std::size_t l = 0; l < lines; ++l) {
+        const QTextLayout& laid = shown->layoutOf(l);
+        ASSERT_EQ(laid.lineCount(), 1);
+        const std::vector<qreal> expected = stopsLaidOutAgain(laid.text(), laid.font());
+        std::size_t k = 0;
+        for (qsizetype t = laid.text().indexOf('\t'); t >= 0; t = laid.text().indexOf('\t', t + 1), ++k) {
+            const qreal x = laid.lineAt(0).cursorToX(int(t) + 1) - laid.lineAt(0).cursorToX(0);
+            if (std::abs(x - expected[k]) > 0.02 && ++off <= 10)
+                ADD_FAILURE() << laid.font().family().toStdString() << " " << laid.font().pixelSize() << " px, \""
+                              << laid.text().left(t).toStdString() << "\": TAB " << k << " ends at " << x
+                              << ", laid out again at " << expected[k];
+        }
+    }
+    EXPECT_EQ(off, 0) << "TABs a stop off";
+}
+
+TEST(PageView, TheTextBeforeATabKeepsItsKerning) {
+    // The cluster before a TAB is shaped on its own (it is made wider for
+    // the tab stops); the pairs before it keep their kerning, so the text is
+    // drawn where the whole run puts it and ends where it ends.
+    for (const char* family : {"Helvetica", "DejaVu Sans", "Times"}) {
+        SCOPED_TRACE(family);
+        Shown shown(styledPage("<p class=\"v1\">AVATo<span class=\"Apple-tab-span\">\t</span>Karles<br>\n"
+                               "li To<span class=\"Apple-tab-span\">\t</span>x</p>",
+                               family, "20"));
+        const QFont font = shown->layoutOf(0).font();
+        const QFontMetricsF metrics(font);
+        ASSERT_LT(metrics.horizontalAdvance("To"), metrics.horizontalAdvance("T") + metrics.horizontalAdvance("o") - 0.5)
+            << "the face does not kern \"To\"";
+        const qreal push = tabGrid(font).push;
+        for (const pagemodel::Line& line : shown->page()->lines) {
+            const QString before = shown.text().mid(line.start, shown.text().indexOf('\t', line.start) - line.start);
+            SCOPED_TRACE(before.toStdString());
+            QTextLayout whole(before, font);
+            whole.beginLayout();
+            whole.createLine().setLineWidth(1000);
+            whole.endLayout();
+            for (int i = 1; i <= before.size(); ++i)
+                EXPECT_NEAR(xAt(shown, line.start + i) - xAt(shown, line.start) - (i == before.size() ? push : 0),
+                            whole.lineAt(0).cursorToX(i), 0.02)
+                    << i;
+        }
+    }
+}
+
 TEST(PageView, LinesAreAsTallAsABrowserMakesThem) {
     // Pixel heights of a line of text at line-height: normal, as a browser
     // gives them (the URW fonts from their OpenType faces, whatever file Qt
@@ -1017,6 +1100,86 @@ TEST(PageViewer, ALongPageShowsItsTopAtOnceAndTheWholeLater) {
     EXPECT_TRUE(copied.startsWith("0 E li quens Guillelmes")) << copied.left(40).toStdString();
     EXPECT_TRUE(copied.endsWith("Aymeri de Nerbone")) << copied.right(40).toStdString();
     EXPECT_EQ(viewer.pageView()->selectedText(), "Nerbone");
+}
+
+TEST(PageView, ACopyAskedBeforeTheWholePageIsThereCopiesOnlyTheSelectionItWasAskedFor) {
+    // Select all or Ctrl+Shift+End on the top of a page, then Ctrl+C: the
+    // copy is made when the whole arrives, unless the selection changed in
+    // between; then what another program put on the clipboard meanwhile
+    // stays.
+    const std::string html = page(longBody(3000, "Aymeri de Nerbone"));
+    const auto top = std::make_shared<const pagemodel::Page>(pagemodel::parsePageTop(html));
+    ASSERT_FALSE(top->complete);
+    const auto whole = std::make_shared<const pagemodel::Page>(pagemodel::parsePage(html));
+    using Act = std::function<void(PageView*)>;
+    const Act selectAll = [](PageView* v) { QTest::keyClick(v, Qt::Key_A, Qt::ControlModifier); };
+    const Act toEnd = [](PageView* v) {
+        v->setSelection(5, 5);
+        QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    // A drag and a double click on the text near the view's top, wherever it is scrolled.
+    const QPoint from(40, 30), to(200, 30);
+    struct Case {
+        const char* name;
+        Act ask;   // the selection the copy is asked for
+        Act then;  // before the whole page arrives
+        qsizetype copiedFrom;  // -1: nothing is copied
+    };
+    const Case cases[] = {
+        {"select all", selectAll, [](PageView*) {}, 0},
+        {"Ctrl+Shift+End", toEnd, [](PageView*) {}, 5},
+        {"select all twice", selectAll, selectAll, 0},
+        {"Ctrl+Shift+End twice", toEnd,
+         [](PageView* v) { QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); }, 5},
+        {"then a drag", toEnd,
+         [&](PageView* v) {
+             QTest::mousePress(v->viewport(), Qt::LeftButton, {}, from);
+             QMouseEvent move(QEvent::MouseMove, to, v->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+             QApplication::sendEvent(v->viewport(), &move);
+             QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, to);
+         },
+         -1},
+        {"then a double click", selectAll,
+         [&](PageView* v) {
+             QMouseEvent dbl(QEvent::MouseButtonDblClick, from, v->viewport()->mapToGlobal(from), Qt::LeftButton,
+                             Qt::LeftButton, {});
+             QApplication::sendEvent(v->viewport(), &dbl);
+         },
+         -1},
+        {"then Shift+Left", toEnd, [](PageView* v) { QTest::keyClick(v, Qt::Key_Left, Qt::ShiftModifier); }, -1},
+        // The moving end cannot go on, but no longer stands for the page's end.
+        {"then Shift+Right", toEnd, [](PageView* v) { QTest::keyClick(v, Qt::Key_Right, Qt::ShiftModifier); }, -1},
+        {"then a selection", selectAll, [](PageView* v) { v->setSelection(10, 20); }, -1},
+        {"then a selection and select all again", selectAll,
+         [&](PageView* v) {
+             v->setSelection(10, 20);
+             selectAll(v);
+         },
+         -1},
+        {"then a find", selectAll, [](PageView* v) { v->find("quens"); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageView view;
+        view.resize(600, 400);
+        view.setPage(top);
+        view.show();
+        pumpEvents();
+        c.ask(&view);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QApplication::clipboard()->setText("kept");
+        c.then(&view);
+        ASSERT_TRUE(view.hasSelection());  // something a copy would put on the clipboard
+        view.extendPage(whole);
+        pumpEvents();
+        const QString clipboard = QApplication::clipboard()->text();
+        if (c.copiedFrom < 0) {
+            EXPECT_EQ(clipboard, "kept");
+        } else {
+            EXPECT_EQ(clipboard, pagemodel::selectionText(*whole, c.copiedFrom, whole->text.size()))
+                << clipboard.right(40).toStdString();
+        }
+    }
 }
 
 // The blocks of every line, in order, tile its text: each piece begins where
