@@ -80,7 +80,9 @@ private:
     std::unordered_map<std::size_t, Laid> cache_;  // by block
     qsizetype cachedChars_ = 0;                    // the characters of its layouts
     struct Formats {
-        const Face* face = nullptr;  // what draws the style's text
+        const Face* face = nullptr;      // what draws the style's text
+        const Face* standard = nullptr;  // the browser's standard face in its weight and slant
+        bool bold = false, italic = false;
         std::optional<QTextCharFormat> full, small;
         // Of a block in the style: its font, tab stops and line box's strut.
         QFont font;
