@@ -941,15 +941,16 @@ TEST(PageView, BoldIsMadeUpWhereABrowserMakesItUp) {
     // in Liberation Sans: Chromium's getPlatformFontsForNode).
     struct Case {
         const char* family;
+        const char* face;  // the family's own face
         const char* text;
         const char* drawnFamily;  // in bold
         const char* drawnStyle;
         bool madeUp;
     };
     const Case cases[] = {
-        {"Z003", "Hello world", "Z003", "Medium Italic", false},
-        {"DejaVu Sans Light", "Hello world", "DejaVu Sans", "ExtraLight", true},
-        {"Liberation Sans", "ῆῆῆῆ ἄἄἄἄ", "DejaVu Sans", "Book", true},
+        {"Z003", "Z003", "Hello world", "Z003", "Medium Italic", false},
+        {"DejaVu Sans Light", "DejaVu Sans", "Hello world", "DejaVu Sans", "ExtraLight", true},
+        {"Liberation Sans", "Liberation Sans", "ῆῆῆῆ ἄἄἄἄ", "DejaVu Sans", "Book", true},
     };
     int checked = 0;
     for (const Case& c : cases) {
@@ -957,7 +958,7 @@ TEST(PageView, BoldIsMadeUpWhereABrowserMakesItUp) {
         const Face& face = faceFor(c.family, false, false);
         const char32_t first = QString::fromUtf8(c.text).toUcs4()[0];
         const Face* drawn = face.has(first) ? &face : fallbackFace(first);
-        if (!drawn || drawn->family != c.drawnFamily) {
+        if (face.family != c.face || !drawn || drawn->family != c.drawnFamily) {
             std::cout << "[  NOTE    ] the fonts of " << c.family << " are not installed; not checked\n";
             continue;
         }
