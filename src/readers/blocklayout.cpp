@@ -176,8 +176,6 @@ TabGrid tabGrid(const QFont& font) {
 
 BlockLayout::BlockLayout(BlockMap& blocks) : blocks_(blocks) {}
 
-const Face& BlockLayout::styleFace(std::size_t style) { return *formatsOf(style).face; }
-
 BlockLayout::Formats& BlockLayout::formatsOf(std::size_t style) {
     const pagemodel::Page* page = blocks_.page();
     const std::size_t count = page ? page->styles.size() : 0;
@@ -191,11 +189,12 @@ BlockLayout::Formats& BlockLayout::formatsOf(std::size_t style) {
         // very file: the layout, the line box's strut and the tab stops all
         // follow it.
         formats.face = &faceFor(s.family, s.bold, s.italic);
+        formats.standard = &faceFor(QString(), s.bold, s.italic);
+        formats.bold = s.bold;
+        formats.italic = s.italic;
         QFont font;
-        font.setFamilies({formats.face->qtFamily});
+        setFace(font, *formats.face, s.bold, s.italic);
         font.setPixelSize(std::max(1, int(std::lround(s.sizePx))));
-        font.setBold(s.bold);
-        font.setItalic(s.italic);
         font.setUnderline(s.underline);
         formats.full.emplace();
         formats.full->setFont(font, QTextCharFormat::FontPropertiesAll);
@@ -222,7 +221,7 @@ const QTextCharFormat& BlockLayout::styleFormat(std::size_t style, bool smallLet
         Formats::Fallback f{fallback, *formats.full, *formats.small};
         for (QTextCharFormat* format : {&f.full, &f.small}) {
             QFont font = format->font();
-            font.setFamilies({fallback->qtFamily});
+            setFace(font, *fallback, formats.bold, formats.italic);
             format->setFont(font, QTextCharFormat::FontPropertiesAll);
         }
         formats.fallbacks.push_back(std::move(f));
@@ -256,14 +255,15 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
                 stretches.push_back({int(from - piece.start), int(to - from), style, false});
         }
     }
-    // Each in its style's face, and what that face lacks in the fallback
-    // face a browser takes for it.
+    // Each in its style's face, and what that face lacks in the face a
+    // browser takes for it (which may write a cluster composed in text).
     QList<QTextLayout::FormatRange> ranges;
     std::vector<FontOf> fonts;  // of each range
     std::vector<FaceRun> runs;
     for (const Stretch& s : stretches) {
         runs.clear();
-        fallbackRuns(text, s.from, s.length, styleFace(s.style), runs);
+        const Formats& formats = formatsOf(s.style);
+        fallbackRuns(text, s.from, s.length, *formats.face, *formats.standard, runs);
         for (const FaceRun& r : runs) {
             ranges.append({r.from, r.length, styleFormat(s.style, s.small, r.face)});
             fonts.push_back({s.style, s.small, r.face});
@@ -291,7 +291,7 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
     rowTops.reserve(std::size_t(layout->lineCount()) + 1);
     for (int i = 0; i < layout->lineCount(); ++i) {
         QTextLine tl = layout->lineAt(i);
-        rowTops.push_back(rowTops.back() + placeLine(tl, paragraph.strut, rowTops.back()));
+        rowTops.push_back(rowTops.back() + placeLine(tl, text, paragraph.strut, rowTops.back()));
     }
 
     if (cache_.size() >= kCacheLimit || cachedChars_ + text.size() > kCacheChars) trimCache(top);

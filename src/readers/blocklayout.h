@@ -62,8 +62,6 @@ public:
     // face draws.
     const QTextCharFormat& styleFormat(std::size_t style, bool smallLetters = false,
                                        const Face* fallback = nullptr);
-    // The face that draws a style's text (lineboxes.h).
-    const Face& styleFace(std::size_t style);
 
     // Drops the formats (for another page).
     void clearFormats() {
@@ -94,7 +92,9 @@ private:
     std::unordered_map<std::size_t, Laid> cache_;  // by block
     qsizetype cachedChars_ = 0;                    // the characters of its layouts
     struct Formats {
-        const Face* face = nullptr;  // what draws the style's text
+        const Face* face = nullptr;      // what draws the style's text
+        const Face* standard = nullptr;  // the browser's standard face in its weight and slant
+        bool bold = false, italic = false;
         std::optional<QTextCharFormat> full, small;
         // Of a block in the style: its font, tab stops and line box's strut.
         QFont font;

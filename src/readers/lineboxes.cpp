@@ -1,6 +1,7 @@
 #include "readers/lineboxes.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QGlyphRun>
 #include <QHash>
 #include <QLocale>
@@ -20,6 +21,8 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 namespace tarsivel::ui {
 
@@ -99,6 +102,7 @@ Face faceOf(FcPattern* p) {
     int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
     FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
     FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+    f.weight = FcWeightToOpenType(weight);
     f.bold = weight >= FC_WEIGHT_DEMIBOLD;
     f.italic = slant != FC_SLANT_ROMAN;
     const QString foundry = fcString(p, FC_FOUNDRY);
@@ -188,6 +192,7 @@ QString genericFont(const QString& family) {
         {QStringLiteral("serif"), QStringLiteral("Times New Roman")},
         {QStringLiteral("sans-serif"), QStringLiteral("Arial")},
         {QStringLiteral("monospace"), QStringLiteral("Monospace")},
+        {QStringLiteral("system-ui"), QStringLiteral("Sans")},
         {QStringLiteral("cursive"), QStringLiteral("Comic Sans MS")},
         {QStringLiteral("fantasy"), QStringLiteral("Impact")},
     };
@@ -246,9 +251,26 @@ FallbackList& fallbackList() {
     return list;
 }
 
-bool ignorable(char32_t c) {
-    return c < 0x20 || c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+// The code point at text[i] (a lone surrogate stands for itself) and the
+// code units it takes.
+char32_t codePointAt(QStringView text, int i, int end, int& units) {
+    units = 1;
+    if (text[i].isHighSurrogate() && i + 1 < end && text[i + 1].isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(text[i], text[i + 1]);
+    }
+    return text[i].unicode();
 }
+
+// A default ignorable code point: drawn as nothing, in no face (Qt still
+// gives it a glyph run of a fallback font of its own when the face lacks
+// it).
+bool defaultIgnorable(char32_t c) {
+    return c >= 0xAD && u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+// Characters that take no face: the default ignorable ones and controls.
+bool drawnAsNothing(char32_t c) { return c < 0x20 || defaultIgnorable(c); }
 
 // A mark or joiner: drawn with the character before it.
 bool joinsCluster(char32_t c) {
@@ -258,6 +280,200 @@ bool joinsCluster(char32_t c) {
            category == QChar::Mark_Enclosing || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) ||
            (c >= 0xE0100 && c <= 0xE01EF);
 }
+
+constexpr int kClusterChars = 16;  // more marks than that are not looked at
+
+// Reads text[at, end) cluster by cluster: a character and the marks and
+// joiners after it, with those of its characters that take a face.
+struct ClusterReader {
+    ClusterReader(QStringView t, int from, int to) : text(t), at(from), end(to) {}
+
+    QStringView text;
+    int at = 0, end = 0;
+    int start = 0;  // of the cluster read last
+    char32_t chars[kClusterChars] = {};
+    int count = 0;
+
+    bool next() {
+        if (at >= end) return false;
+        start = at;
+        count = 0;
+        int units = 0;
+        const char32_t c = codePointAt(text, at, end, units);
+        at += units;
+        if (!drawnAsNothing(c)) chars[count++] = c;
+        while (at < end) {
+            const char32_t mark = codePointAt(text, at, end, units);
+            if (!joinsCluster(mark)) break;
+            at += units;
+            if (!drawnAsNothing(mark) && count < kClusterChars) chars[count++] = mark;
+        }
+        return true;
+    }
+};
+
+bool hasAll(const Face& f, const char32_t* chars, int count) {
+    return std::all_of(chars, chars + count, [&](char32_t c) { return f.has(c); });
+}
+
+// The clusters of a stretch of text that its face lacks characters of, and
+// the face each goes to.
+class FaceChooser {
+public:
+    FaceChooser(QString& text, int from, int end) : text_(text) {
+        ClusterReader reader(text, from, end);
+        int segment = 0;
+        UScriptCode current = USCRIPT_COMMON;
+        while (reader.next()) {
+            Cluster c;
+            c.start = reader.start;
+            c.end = reader.at;
+            c.first = int(chars_.size());
+            c.count = reader.count;
+            chars_.insert(chars_.end(), reader.chars, reader.chars + reader.count);
+            if (c.count > 0) {
+                UErrorCode error = U_ZERO_ERROR;
+                const UScriptCode script = uscript_getScript(UChar32(reader.chars[0]), &error);
+                if (U_SUCCESS(error) && script != USCRIPT_COMMON && script != USCRIPT_INHERITED &&
+                    script != USCRIPT_UNKNOWN)
+                    c.script = script;
+            }
+            // A script of its own begins a segment; the others go with the
+            // script before them (at the start, with the one after them).
+            if (c.script != USCRIPT_COMMON) {
+                if (current != USCRIPT_COMMON && c.script != current) ++segment;
+                current = c.script;
+            }
+            c.segment = segment;
+            clusters_.push_back(c);
+        }
+    }
+
+    void choose(const Face& face, const Face& standard) {
+        for (Cluster& c : clusters_) {
+            if (c.count == 0) continue;  // goes with its neighbours
+            if (const Cover cover = covers(face, c); cover != Cover::No) decide(c, nullptr, cover);
+            else c.state = Cluster::Open;
+        }
+        for (std::size_t a = 0; a < clusters_.size();) {
+            std::size_t b = a;
+            while (b < clusters_.size() && clusters_[b].segment == clusters_[a].segment) ++b;
+            chooseInSegment(a, b, face, standard);
+            a = b;
+        }
+    }
+
+    // Writes the clusters drawn through their composed form composed, and
+    // gives the runs of faces.
+    void runs(std::vector<FaceRun>& out) {
+        const Face* current = nullptr;
+        for (const Cluster& c : clusters_)
+            if (c.state == Cluster::Chosen) {
+                current = c.face;
+                break;
+            }
+        for (const Cluster& c : clusters_) {
+            if (c.composed) writeComposed(c);
+            if (c.state == Cluster::Chosen) current = c.face;
+            if (!out.empty() && out.back().face == current && out.back().from + out.back().length == c.start)
+                out.back().length += c.end - c.start;
+            else
+                out.push_back({c.start, c.end - c.start, current});
+        }
+    }
+
+private:
+    struct Cluster {
+        int start = 0, end = 0;
+        int first = 0, count = 0;  // its characters that take a face, in chars_
+        UScriptCode script = USCRIPT_COMMON;  // of its first: COMMON for none of its own
+        int segment = 0;
+        enum State { Any, Open, Chosen } state = Any;
+        const Face* face = nullptr;  // when chosen; nullptr: the face asked for
+        bool composed = false;       // drawn through its composed form
+        int composedFirst = -1, composedCount = 0;  // in chars_; -1 not yet looked at
+    };
+    enum class Cover { No, Whole, Composed };
+
+    // The composed form of c, when it is shorter than c (else none).
+    QString composedForm(const Cluster& c) const {
+        const QString form = QStringView(text_).mid(c.start, c.end - c.start).toString().normalized(
+            QString::NormalizationForm_C);
+        return form.size() < c.end - c.start ? form : QString();
+    }
+
+    // The characters of c's composed form (none when it has none), read
+    // once.
+    void readComposed(Cluster& c) {
+        if (c.composedFirst >= 0) return;
+        const QString form = c.count > 1 ? composedForm(c) : QString();  // one character stays one
+        c.composedFirst = int(chars_.size());
+        ClusterReader reader(form, 0, int(form.size()));
+        while (reader.next()) chars_.insert(chars_.end(), reader.chars, reader.chars + reader.count);
+        c.composedCount = int(chars_.size()) - c.composedFirst;
+    }
+
+    Cover covers(const Face& f, Cluster& c) {
+        if (hasAll(f, chars_.data() + c.first, c.count)) return Cover::Whole;
+        readComposed(c);
+        return c.composedCount > 0 && hasAll(f, chars_.data() + c.composedFirst, c.composedCount)
+                   ? Cover::Composed
+                   : Cover::No;
+    }
+
+    static void decide(Cluster& c, const Face* face, Cover cover) {
+        c.state = Cluster::Chosen;
+        c.face = face;
+        c.composed = cover == Cover::Composed;
+    }
+
+    void chooseInSegment(std::size_t a, std::size_t b, const Face& face, const Face& standard) {
+        if (&standard != &face)
+            for (std::size_t i = a; i < b; ++i)
+                if (clusters_[i].state == Cluster::Open)
+                    if (const Cover cover = covers(standard, clusters_[i]); cover != Cover::No)
+                        decide(clusters_[i], &standard, cover);
+        for (;;) {
+            // The fallback face for the first cluster of the segment's own
+            // script, else for the first, draws all it has of the rest.
+            Cluster* hint = nullptr;
+            for (std::size_t i = a; i < b; ++i) {
+                Cluster& c = clusters_[i];
+                if (c.state != Cluster::Open) continue;
+                if (!hint) hint = &c;
+                if (c.script != USCRIPT_COMMON) {
+                    hint = &c;
+                    break;
+                }
+            }
+            if (!hint) return;
+            const Face* fallback = fallbackFace(chars_.data() + hint->first, hint->count);
+            readComposed(*hint);
+            if (!fallback && hint->composedCount > 0)
+                fallback = fallbackFace(chars_.data() + hint->composedFirst, hint->composedCount);
+            if (!fallback) {
+                // No face has it whole: it stays with face (Qt's own
+                // fallback draws what face lacks).
+                decide(*hint, nullptr, Cover::Whole);
+                continue;
+            }
+            for (std::size_t i = a; i < b; ++i)
+                if (clusters_[i].state == Cluster::Open)
+                    if (const Cover cover = covers(*fallback, clusters_[i]); cover != Cover::No)
+                        decide(clusters_[i], fallback, cover);
+        }
+    }
+
+    void writeComposed(const Cluster& c) {
+        const QString form = composedForm(c);
+        for (int i = c.start; i < c.end; ++i)
+            text_[i] = i - c.start < form.size() ? form[i - c.start] : QChar(0x034F);  // drawn as nothing
+    }
+
+    QString& text_;
+    std::vector<Cluster> clusters_;
+    std::vector<char32_t> chars_;
+};
 
 } // namespace
 
@@ -289,44 +505,52 @@ const Face* fallbackFace(const char32_t* chars, int count) {
     return nullptr;
 }
 
-void fallbackRuns(QStringView text, int from, int length, const Face& face, std::vector<FaceRun>& runs) {
-    const int end = from + length;
-    const auto codePoint = [&](int i, int& units) -> char32_t {
-        units = 1;
-        if (text[i].isHighSurrogate() && i + 1 < end && text[i + 1].isLowSurrogate()) {
-            units = 2;
-            return QChar::surrogateToUcs4(text[i], text[i + 1]);
-        }
-        return text[i].unicode();
+void setFace(QFont& font, const Face& face, bool bold, bool italic) {
+    font.setFamilies({face.qtFamily});
+    font.setStyleName(face.style);
+    // Qt emboldens a face that is not bold when asked for QFont::Bold or
+    // more, and slants one that is not italic when asked for italic.
+    const int asked = bold ? 700 : 400;
+    font.setWeight(asked > face.weight + 200 ? QFont::Bold : QFont::Weight(std::clamp(face.weight, 1, 1000)));
+    font.setItalic(italic);
+}
+
+QString pageFamily(const QString& listedFamily) {
+    static const QHash<QString, QString> generic = {
+        {QStringLiteral("Serif"), QStringLiteral("serif")},
+        {QStringLiteral("Sans Serif"), QStringLiteral("sans-serif")},
+        {QStringLiteral("Monospace"), QStringLiteral("monospace")},
     };
-    constexpr int kClusterChars = 16;  // more marks than that are not looked at
-    char32_t cluster[kClusterChars];
-    for (int i = from; i < end;) {
-        const int start = i;
-        int units = 0, n = 0;
-        const char32_t c = codePoint(i, units);
-        i += units;
-        bool lacks = false;
-        if (!ignorable(c)) {
-            cluster[n++] = c;
-            lacks = !face.has(c);
-        }
-        while (i < end) {
-            const char32_t next = codePoint(i, units);
-            if (!joinsCluster(next)) break;
-            i += units;
-            if (ignorable(next) || n == kClusterChars) continue;
-            cluster[n++] = next;
-            lacks = lacks || !face.has(next);
-        }
-        // A cluster no face has whole stays with face (Qt's own fallback
-        // draws what it lacks).
-        const Face* fallback = lacks ? fallbackFace(cluster, n) : nullptr;
-        if (!runs.empty() && runs.back().face == fallback && runs.back().from + runs.back().length == start)
-            runs.back().length += i - start;
-        else
-            runs.push_back({start, i - start, fallback});
+    const auto it = generic.constFind(listedFamily);
+    if (it == generic.constEnd()) return listedFamily;
+    // A font of that very name is listed under it.
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray name = listedFamily.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    const bool installed = fonts && fonts->nfont > 0;
+    if (fonts) FcFontSetDestroy(fonts);
+    return installed ? listedFamily : *it;
+}
+
+void fallbackRuns(QString& text, int from, int length, const Face& face, const Face& standard,
+                  std::vector<FaceRun>& runs) {
+    const int end = from + length;
+    if (length <= 0) return;
+    // Most text is all in its face: one pass over it.
+    ClusterReader reader(text, from, end);
+    bool lacks = false;
+    while (!lacks && reader.next()) lacks = !hasAll(face, reader.chars, reader.count);
+    if (!lacks) {
+        runs.push_back({from, length, nullptr});
+        return;
     }
+    FaceChooser chooser(text, from, end);
+    chooser.choose(face, standard);
+    chooser.runs(runs);
 }
 
 // --- Line boxes --------------------------------------------------------------
@@ -415,15 +639,28 @@ BoxMetrics boxMetrics(const QRawFont& font) {
     return *m;
 }
 
-qreal placeLine(QTextLine& line, const BoxMetrics& strut, qreal y) {
+qreal placeLine(QTextLine& line, QStringView text, const BoxMetrics& strut, qreal y) {
     qreal above = strut.above, below = strut.below;
-    if (line.textLength() > 0) {
-        for (const QGlyphRun& run : line.glyphRuns()) {
+    const auto take = [&](const QList<QGlyphRun>& glyphRuns) {
+        for (const QGlyphRun& run : glyphRuns) {
             const BoxMetrics m = boxMetrics(run.rawFont());
             above = std::max(above, m.above);
             below = std::max(below, m.below);
         }
+    };
+    const int from = line.textStart(), end = from + line.textLength();
+    // The glyph runs of the stretches between default ignorable characters
+    // (all of the line's when it has none).
+    int stretch = from;
+    bool whole = true;
+    for (int i = from, units = 0; i < end; i += units) {
+        if (!defaultIgnorable(codePointAt(text, i, end, units))) continue;
+        whole = false;
+        if (i > stretch) take(line.glyphRuns(stretch, i - stretch));
+        stretch = i + units;
     }
+    if (whole && line.textLength() > 0) take(line.glyphRuns());
+    else if (!whole && end > stretch) take(line.glyphRuns(stretch, end - stretch));
     line.setPosition(QPointF(0, y + above - line.ascent()));
     return above + below;
 }

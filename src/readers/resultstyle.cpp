@@ -6,6 +6,7 @@
 #include "core/util/nfc.h"
 #include "core/util/prefs.h"
 #include "core/util/services.h"
+#include "readers/lineboxes.h"
 #include "readers/resultviewer.h"
 
 #include <QCheckBox>
@@ -91,7 +92,9 @@ QCheckBox* makeEdElStyleBox(QWidget* parent, const QString& caption, const QRect
 
 resultpage::PageStyle currentStyle(const StyleControls& c) {
     resultpage::PageStyle s;
-    s.font = utf8(c.FontPU->currentText());
+    // Qt's rows for fontconfig's generic families name no font: their pages
+    // name the CSS generic family, drawn alike in the view and a browser.
+    s.font = utf8(pageFamily(c.FontPU->currentText()));
     s.size = utf8(c.SizePU->currentText());
     s.colour = utf8(c.EmphColPU->currentText());
     s.bold = c.BoldCB->isChecked();

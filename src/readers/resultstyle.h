@@ -46,7 +46,10 @@ void makeStyleControls(StyleControls& controls, QWidget* parent, const StyleLayo
 // Makes the EdEl style box (off) on parent; the caption is the window's.
 QCheckBox* makeEdElStyleBox(QWidget* parent, const QString& caption, const QRect& place);
 
-// The settings the controls hold now (EdElStyleCB may be missing: off).
+// The settings the controls hold now (EdElStyleCB may be missing: off). The
+// font is FontPU's row, but for Qt's rows "Serif", "Sans Serif" and
+// "Monospace", which no font is named by: "serif", "sans-serif" and
+// "monospace" (pageFamily).
 resultpage::PageStyle currentStyle(const StyleControls& controls);
 // The page head for those settings (mSrcMod_GetHtmlHead with the target
 // style of the bold and italic boxes).

@@ -496,7 +496,10 @@ TEST(PageView, ALongLineIsCutIntoPiecesAtBreaksOrBetweenClusters) {
         line = line.trimmed();
         Shown shown(page("<p class=\"p1\">" + line.toStdString() + "</p>"));
         ASSERT_EQ(shown.text(), line) << c.name;
-        // The pieces, in order, hold the line's text exactly.
+        // The pieces, in order, hold the line's text exactly (as laid out: a
+        // cluster that the face has composed only is laid out composed, as
+        // long as it was, the rest filled with U+034F).
+        const auto asLaidOut = [](QString s) { return s.normalized(QString::NormalizationForm_C).remove(QChar(0x034F)); };
         QString joined;
         int pieces = 0;
         for (qsizetype pos = 0; pos < line.size();) {
@@ -516,12 +519,13 @@ TEST(PageView, ALongLineIsCutIntoPiecesAtBreaksOrBetweenClusters) {
             pos += size;
             ++pieces;
         }
-        EXPECT_EQ(joined, line) << c.name;
+        EXPECT_EQ(joined.size(), line.size()) << c.name;
+        EXPECT_EQ(asLaidOut(joined), asLaidOut(line)) << c.name;
         EXPECT_GT(pieces, 2) << c.name;
         // The line's end is in its last piece.
         qsizetype end = -1;
         const QString last = shown->layoutAt(line.size(), &end).text();
-        EXPECT_EQ(last, line.mid(end)) << c.name;
+        EXPECT_EQ(asLaidOut(last), asLaidOut(line.mid(end))) << c.name;
     }
 }
 
@@ -971,6 +975,95 @@ TEST(PageView, AFamilyIsDrawnInTheFaceABrowserDrawsItInAndAsTall) {
     }
 }
 
+TEST(PageView, AFamilyIsDrawnInTheVeryFaceChosenWithItsWidthAndWeight) {
+    // A family named by a face's second name is that face ("DejaVu Sans
+    // Condensed" is the Condensed face of DejaVu Sans for fontconfig and for
+    // Qt), not the family's regular face: the raw font of the laid-out run,
+    // and the line as wide as a browser (Chromium) draws it at 16 px.
+    struct Case {
+        const char* family;
+        bool bold;
+        const char* drawnFamily;
+        const char* drawnStyle;
+        qreal browserWidth;  // of kText, measured in Chromium
+    };
+    const char* kText = "The quick brown fox jumps over the lazy dog";
+    const Case cases[] = {
+        {"DejaVu Sans Condensed", false, "DejaVu Sans", "Condensed", 323.641},
+        {"DejaVu Sans Condensed", true, "DejaVu Sans", "Condensed Bold", 364.750},
+        {"DejaVu Serif Condensed", false, "DejaVu Serif", "Condensed", 328.016},
+        {"DejaVu Sans Light", false, "DejaVu Sans", "ExtraLight", 359.313},
+        {"DejaVu Sans", false, "DejaVu Sans", "Book", 359.875},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + (c.bold ? " bold" : ""));
+        if (!QFontDatabase::styles(c.drawnFamily).contains(c.drawnStyle)) {
+            std::cout << "[  NOTE    ] " << c.family << " is not installed (fonts-dejavu-extra); not checked\n";
+            continue;
+        }
+        Shown shown(std::string("<html><head><style>p.x {font-size: 16px; font-family: ") + c.family + ";" +
+                    (c.bold ? " font-weight: bold;" : "") + "}</style></head><body><p class=\"x\">" + kText +
+                    "</p></body></html>");
+        const QTextLine line = shown->layoutOf(0).lineAt(0);
+        const QList<QGlyphRun> runs = line.glyphRuns();
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs[0].rawFont().familyName().toStdString(), c.drawnFamily);
+        EXPECT_EQ(runs[0].rawFont().styleName().toStdString(), c.drawnStyle);
+        EXPECT_NEAR(line.naturalTextWidth(), c.browserWidth, 1.0);
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "the DejaVu fonts are not installed";
+}
+
+TEST(PageView, BoldIsMadeUpWhereABrowserMakesItUp) {
+    // A browser emboldens a face when bold is asked for more than 200 above
+    // the face's weight: Z003 (Medium Italic, its only face) is drawn as it
+    // is, the extra-light DejaVu Sans Light emboldened, and so is a regular
+    // fallback face (DejaVu Sans, not DejaVu Sans Bold, for polytonic Greek
+    // in Liberation Sans: Chromium's getPlatformFontsForNode).
+    struct Case {
+        const char* family;
+        const char* face;  // the family's own face
+        const char* text;
+        const char* drawnFamily;  // in bold
+        const char* drawnStyle;
+        bool madeUp;
+    };
+    const Case cases[] = {
+        {"Z003", "Z003", "Hello world", "Z003", "Medium Italic", false},
+        {"DejaVu Sans Light", "DejaVu Sans", "Hello world", "DejaVu Sans", "ExtraLight", true},
+        {"Liberation Sans", "Liberation Sans", "ῆῆῆῆ ἄἄἄἄ", "DejaVu Sans", "Book", true},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        const Face& face = faceFor(c.family, false, false);
+        const char32_t first = QString::fromUtf8(c.text).toUcs4()[0];
+        const Face* drawn = face.has(first) ? &face : fallbackFace(first);
+        if (face.family != c.face || !drawn || drawn->family != c.drawnFamily) {
+            std::cout << "[  NOTE    ] the fonts of " << c.family << " are not installed; not checked\n";
+            continue;
+        }
+        int ink[2] = {};
+        for (const bool bold : {false, true}) {
+            Shown shown(std::string("<html><head><style>p.x {font-size: 30px; font-family: ") + c.family + ";" +
+                        (bold ? " font-weight: bold;" : "") + "}</style></head><body><p class=\"x\">" + c.text +
+                        "</p></body></html>");
+            ink[bold] = pixelsNear(shown.grab(), QRect(0, 0, 600, 60), Qt::black);
+            const QList<QGlyphRun> runs = shown->layoutOf(0).lineAt(0).glyphRuns(0, 1);
+            ASSERT_EQ(runs.size(), 1);
+            EXPECT_EQ(runs[0].rawFont().familyName().toStdString(), drawn->qtFamily.toStdString());
+            EXPECT_EQ(runs[0].rawFont().styleName().toStdString(), c.drawnStyle);
+        }
+        ASSERT_GT(ink[0], 100);
+        if (c.madeUp) EXPECT_GT(ink[1], ink[0] * 1.2) << ink[0] << " " << ink[1];
+        else EXPECT_EQ(ink[1], ink[0]);
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
+}
+
 TEST(PageView, TextThatNamesNoFontIsInTheBrowsersStandardSerif) {
     if (!browserFontsInstalled()) GTEST_SKIP() << "fonts-liberation is not installed (scripts/install-deps installs it)";
     // A text window's page: the title stands outside the quotation
@@ -1039,6 +1132,34 @@ TEST(PageView, CharactersTheFaceLacksAreInTheBrowsersFallbackFace) {
         ++checked;
     }
     if (checked == 0) GTEST_SKIP() << "none of the fonts is installed";
+}
+
+TEST(PageView, InvisibleCharactersTakeNoRoomInALine) {
+    // Lines that begin with U+FEFF (a text's byte-order marks, kept in its
+    // lines) or hold U+200B, U+2060, U+200E or U+00AD are as tall as the
+    // others: a browser gives them no face and no line box (Qt draws them as
+    // nothing in a fallback font of its own, taller than Liberation Sans).
+    const std::string lines[] = {
+        "\xEF\xBB\xBF\xC2\xAB Que ferai , dolerose ? \xC2\xBB",
+        "Et si ne morez mie .",
+        "\xEF\xBB\xBF\xC2\xAB Et demenoient joie . \xC2\xBB",
+        "En\xE2\x80\x8B perdurable\xE2\x81\xA0 vie\xE2\x80\x8E . de\xC2\xADmenoient",
+        "Par lui avrez a\xC3\xAF" "e .",
+        "\xEF\xBB\xBF" "0010\tDel plus preudome",
+        "Aymeri de Nerbone",
+    };
+    std::string body = "<p class=\"v1\">";
+    for (const std::string& line : lines) body += line + "<br>\n";
+    resultpage::PageStyle style;
+    style.size = "16";
+    Shown shown(resultpage::textWindowPage(pages::pageHead(style), body + "</p>"));
+    const auto& l = shown->page()->lines;
+    ASSERT_EQ(l.size(), std::size(lines));
+    // Liberation Sans at 16 px, as a browser makes its lines (DejaVu Sans's
+    // are a pixel taller).
+    const qreal pitch = browserFontsInstalled() ? 18 : shown->cursorRect(l[2].start).top() - shown->cursorRect(l[1].start).top();
+    for (std::size_t i = 1; i < std::size(lines); ++i)
+        EXPECT_EQ(shown->cursorRect(l[i].start).top() - shown->cursorRect(l[i - 1].start).top(), pitch) << "line " << i;
 }
 
 TEST(PageView, ASelectedRowIsHighlightedAsTallAsItsLineAndNoTaller) {
@@ -1295,7 +1416,9 @@ TEST(PageViewer, APageOfOneHugeLineShowsItsTopAtOnceAndKeepsTheTopTextWhenTheWho
         EXPECT_EQ(view->selectionEnd(), end);
         pumpEvents();
         EXPECT_EQ(QApplication::clipboard()->text().size(), end - 5);
-        if (!thenLeft) EXPECT_FALSE(view->cursorRect(end).isEmpty());
+        if (!thenLeft) {
+            EXPECT_FALSE(view->cursorRect(end).isEmpty());
+        }
     }
 }
 

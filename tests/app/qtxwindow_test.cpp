@@ -161,6 +161,30 @@ TEST_F(QtxWindowLogic, TheFontPopupOffersFamiliesByTheirOwnNames) {
     EXPECT_TRUE(offered.contains(QStringLiteral("Nimbus Sans")));
 }
 
+TEST_F(QtxWindowLogic, QtsRowsForTheGenericFamiliesGiveTheirPagesTheCssGenericFamily) {
+    // Qt lists fontconfig's generic families as "Serif", "Sans Serif" and
+    // "Monospace", names no installed font has: a page in font-family: Sans
+    // Serif is drawn in a browser's standard serif. The rows stay where they
+    // are (a stored row keeps its font) and name the CSS generic family.
+    QtxWindow* w = QtxWindow::instance();
+    const std::pair<const char*, const char*> rows[] = {
+        {"Serif", "serif"}, {"Sans Serif", "sans-serif"}, {"Monospace", "monospace"}};
+    int checked = 0;
+    for (const auto& [row, family] : rows) {
+        const int index = w->FontPU->findText(row);
+        if (index < 0) continue;  // not a platform that lists it
+        w->FontPU->setCurrentIndex(index);
+        w->SetText("<p>one</p>");
+        EXPECT_NE(w->pHtmlData[0].find(std::string("font-family: ") + family + ";"), std::string::npos) << row;
+        ++checked;
+    }
+    // Any other row is named as it is listed.
+    w->FontPU->setCurrentIndex(w->FontPU->count() - 1);
+    w->SetText("<p>one</p>");
+    EXPECT_NE(w->pHtmlData[0].find("font-family: " + w->FontPU->currentText().toStdString() + ";"), std::string::npos);
+    if (checked == 0) GTEST_SKIP() << "the platform lists no generic family";
+}
+
 TEST_F(QtxWindowLogic, SaveWritesTheCurrentPageByteForByte) {
     const fs::path dir = freshFolder("save");
     QtxWindow* w = QtxWindow::instance();

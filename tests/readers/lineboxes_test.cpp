@@ -100,6 +100,9 @@ TEST(Faces, AFamilyIsTheFaceABrowserTakesForIt) {
         {"NoSuchFamily", "Times New Roman"},
         {"", "Times New Roman"},
         {"sans-serif", "Arial"},
+        {"serif", "Times New Roman"},
+        {"monospace", "monospace"},
+        {"system-ui", "sans"},
         {"Nimbus Sans", "Nimbus Sans"},
         {"DejaVu Serif", "DejaVu Serif"},
     };
@@ -150,25 +153,69 @@ TEST(Faces, ACharacterTheFaceLacksIsInTheBrowsersFallbackFace) {
     EXPECT_EQ(fallbackFace(char32_t(0x10FFFD)), nullptr) << "a private character no face has";
 }
 
-TEST(Faces, TheStretchesAFaceLacksAreEachInOneFallbackFace) {
-    if (!installed("Nimbus Sans") || !installed("DejaVu Sans") || !installed("Noto Sans CJK JP"))
-        GTEST_SKIP() << "fonts-urw-base35, fonts-dejavu-core or fonts-noto-cjk is not installed";
-    const Face& nimbus = faceFor("Nimbus Sans", false, false);
-    // Polytonic letters and a cluster of a letter Nimbus Sans has with a
-    // mark it lacks (U+0313) go to DejaVu Sans; the rest, the TAB and the
-    // spaces stay; kana, kanji and their punctuation are one run.
-    const QString text = QString::fromUtf8("Μῆνιν\tἄ ε\xCC\x93 春は、あ x");
-    std::vector<FaceRun> runs;
-    fallbackRuns(text, 0, int(text.size()), nimbus, runs);
-    QStringList got;
-    for (const FaceRun& r : runs)
-        got << text.mid(r.from, r.length) + QLatin1Char('=') + (r.face ? r.face->family : QStringLiteral("-"));
-    const QStringList expected = {"Μ=-", "ῆ=DejaVu Sans", "νιν\t=-", "ἄ=DejaVu Sans", " =-",
-                                  QString::fromUtf8("ε\xCC\x93=DejaVu Sans"), " =-", "春は、あ=Noto Sans CJK JP", " x=-"};
-    EXPECT_EQ(got, expected);
+TEST(Faces, WhatAFaceLacksIsDrawnWhereABrowserDrawsIt) {
+    // The faces of each stretch of a line in one family, as Chromium's
+    // getPlatformFontsForNode gives them for the same text (measured with
+    // Debian's fonts; "-": the family's own face). A browser tries the
+    // family, then its standard font (Liberation Serif), then fontconfig's
+    // fallback faces; in a stretch of one script the fallback face taken for
+    // its first letter draws the symbols around it ("☆" beside Japanese in
+    // the Japanese face, beside Latin in DejaVu Sans); a cluster the face
+    // has composed is drawn composed.
+    struct Case {
+        const char* family;
+        const char* text;
+        QStringList runs;
+        const char* laidOut = nullptr;  // the text as laid out, when it is rewritten
+    };
+    const Case cases[] = {
+        // Polytonic letters, and a letter Nimbus Sans has with a mark it
+        // lacks (U+0313), go to DejaVu Sans; the rest, the TAB and the
+        // spaces stay; kana, kanji and their punctuation are one run.
+        {"Nimbus Sans",
+         "Μῆνιν\tἄ ε\xCC\x93 春は、あ x",
+         {"Μ=-", "ῆ=DejaVu Sans", "νιν\t=-", "ἄ=DejaVu Sans", " =-", "ε\xCC\x93=DejaVu Sans", " =-",
+          "春は、あ=Noto Sans CJK JP", " x=-"}},
+        {"Nimbus Sans", "☆春 ☆ abc ☆", {"☆春=Noto Sans CJK JP", " =-", "☆=Noto Sans CJK JP", " abc =-", "☆=DejaVu Sans"}},
+        // Monotonic Greek in the standard font before fontconfig's faces.
+        {"D050000L", "Μῆνιν", {"Μ=Liberation Serif", "ῆ=DejaVu Sans", "νιν=Liberation Serif"}},
+        {"Droid Sans Fallback", "Hello 春", {"Hello=Liberation Serif", " 春=-"}},
+        // α + U+0301 is the face's own ά; ι + U+0308 + U+0301 its ΐ.
+        {"Liberation Sans", "\xCE\xB1\xCC\x81x\xCE\xB9\xCC\x88\xCC\x81", {"\xCE\xB1\xCC\x81x\xCE\xB9\xCC\x88\xCC\x81=-"},
+         "\xCE\xAC\xCD\x8Fx\xCE\x90\xCD\x8F\xCD\x8F"},
+        // Invisible marks take no face of their own.
+        {"Liberation Sans", "\xEF\xBB\xBF" "Ag\xE2\x80\x8Bx\xE2\x81\xA0y\xE2\x80\x8E",
+         {"\xEF\xBB\xBF" "Ag\xE2\x80\x8Bx\xE2\x81\xA0y\xE2\x80\x8E=-"}},
+        {"Nimbus Sans", "\xE6\x98\xA5\xE2\x80\x8B\xE6\x98\xA5\xEF\xBB\xBF",
+         {"\xE6\x98\xA5\xE2\x80\x8B\xE6\x98\xA5\xEF\xBB\xBF=Noto Sans CJK JP"}},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + ": " + c.text);
+        const Face& face = faceFor(QString::fromUtf8(c.family), false, false);
+        bool fonts = face.family == QLatin1String(c.family) && installed("Liberation Serif");
+        for (const QString& r : c.runs) fonts = fonts && (r.endsWith('-') || installed(r.section('=', -1).toUtf8()));
+        if (!fonts) {
+            std::cout << "[  NOTE    ] the fonts of this case are not installed; it is not checked\n";
+            continue;
+        }
+        const QString original = QString::fromUtf8(c.text);
+        QString text = original;
+        std::vector<FaceRun> runs;
+        fallbackRuns(text, 0, int(text.size()), face, faceFor(QString(), false, false), runs);
+        QStringList got;
+        for (const FaceRun& r : runs)
+            got << original.mid(r.from, r.length) + QLatin1Char('=') + (r.face ? r.face->family : QStringLiteral("-"));
+        EXPECT_EQ(got.join(" | ").toStdString(), c.runs.join(" | ").toStdString());
+        EXPECT_EQ(text, QString::fromUtf8(c.laidOut ? c.laidOut : c.text));
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "none of the cases' fonts is installed";
     // Only the stretch asked for is looked at.
-    runs.clear();
-    fallbackRuns(text, 1, 1, nimbus, runs);
+    const Face& face = faceFor("DejaVu Sans", false, false);
+    QString text = QString::fromUtf8("Μῆνιν 春");
+    std::vector<FaceRun> runs;
+    fallbackRuns(text, 1, 1, face, faceFor(QString(), false, false), runs);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].from, 1);
     EXPECT_EQ(runs[0].length, 1);
