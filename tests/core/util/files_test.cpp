@@ -632,6 +632,23 @@ TEST_F(FilesTest, AFailedWriteInPlacePutsTheOldContentBack) {
     }
 }
 
+// A file whose name is as long as a name may be (255 bytes) is written in
+// place too: the name of the copy of its old content must stay that short.
+TEST_F(FilesTest, AFileWithTheLongestNameIsWrittenInPlace) {
+    std::string name = "ab";
+    while (name.size() + 2 + 5 <= 255) name += "é";
+    name += ".html";
+    ASSERT_EQ(name.size(), 255u);
+    fs::create_directory(base / "locked");
+    const fs::path file = write("locked/" + name, textOf(6000, "old"));
+    test::LockedFolder lock(base / "locked");
+    if (!lock.locked()) GTEST_SKIP() << lock.why();
+    const std::string text = textOf(9000, "new");
+    std::string error;
+    EXPECT_TRUE(writeFileAtomically(file, text, error, WhenNoTemporaryFile::WriteInPlace)) << error;
+    EXPECT_TRUE(contentOf(file) == text);
+}
+
 // Old content that cannot be kept aside (no folder for the copy can be made)
 // is not written over at all.
 TEST_F(FilesTest, AFileWhoseOldContentCannotBeKeptIsNotWrittenOver) {
