@@ -496,9 +496,14 @@ bool writeInPlace(const fs::path& target, std::string_view data, std::string& wh
         ::close(fd);
         return false;
     }
-    auto oldContentLeft = [&copy] {
-        return copy.empty() ? std::string("; its old content could not be put back")
-                            : "; its old content could not be put back: it is kept in \"" + copy + "\"";
+    // The failure err, the file closed with its old content again (restored)
+    // or not: then the kept copy stays and the reason says where it is.
+    auto failed = [&](bool restored) {
+        why = errnoText(err);
+        if (restored) discardOldContent(copy);
+        else if (copy.empty()) why += "; its old content could not be put back";
+        else why += "; its old content could not be put back: it is kept in \"" + copy + "\"";
+        return false;
     };
     const off_t oldSize = static_cast<off_t>(old.size());
     if (data.size() > old.size()) {
@@ -508,10 +513,7 @@ bool writeInPlace(const fs::path& target, std::string_view data, std::string& wh
             err = errno;
             const bool restored = restoreLength(fd, oldSize);
             ::close(fd);
-            why = errnoText(err);
-            if (restored) discardOldContent(copy);
-            else why += oldContentLeft();
-            return false;
+            return failed(restored);
         }
     }
     std::size_t done = 0;
@@ -532,10 +534,7 @@ bool writeInPlace(const fs::path& target, std::string_view data, std::string& wh
     }
     const bool restored = fd >= 0 && putBack(fd, old, cut ? old.size() : std::min(done, old.size()));
     if (fd >= 0) ::close(fd);
-    why = errnoText(err);
-    if (restored) discardOldContent(copy);
-    else why += oldContentLeft();
-    return false;
+    return failed(restored);
 }
 
 // The work of writeFileAtomically; a new file is made with newFileMode less

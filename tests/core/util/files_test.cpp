@@ -632,6 +632,47 @@ TEST_F(FilesTest, AFailedWriteInPlacePutsTheOldContentBack) {
     }
 }
 
+// A file whose name is as long as a name may be (255 bytes) is written in
+// place too: the name of the copy of its old content must stay that short.
+TEST_F(FilesTest, AFileWithTheLongestNameIsWrittenInPlace) {
+    std::string name = "ab";
+    while (name.size() + 2 + 5 <= 255) name += "é";
+    name += ".html";
+    ASSERT_EQ(name.size(), 255u);
+    fs::create_directory(base / "locked");
+    const fs::path file = write("locked/" + name, textOf(6000, "old"));
+    test::LockedFolder lock(base / "locked");
+    if (!lock.locked()) GTEST_SKIP() << lock.why();
+    const std::string text = textOf(9000, "new");
+    std::string error;
+    EXPECT_TRUE(writeFileAtomically(file, text, error, WhenNoTemporaryFile::WriteInPlace)) << error;
+    EXPECT_TRUE(contentOf(file) == text);
+}
+
+// Old content that cannot be kept aside (no folder for the copy can be made)
+// is not written over at all.
+TEST_F(FilesTest, AFileWhoseOldContentCannotBeKeptIsNotWrittenOver) {
+    const std::string old = textOf(6000, "old");
+    fs::create_directory(base / "locked");
+    const fs::path file = write("locked/text.html", old);
+    const fs::path noFolder = write("plain", "a file, not a folder") / "kept";
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(file, past);
+    test::LockedFolder lock(base / "locked");
+    if (!lock.locked()) GTEST_SKIP() << lock.why();
+    setKeptContentFolder(noFolder);
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace));
+    EXPECT_EQ(error.rfind("Cannot write the file \"" + file.string() +
+                              "\": its old content cannot be kept while it is written over: the folder \"" +
+                              noFolder.string() + "\" cannot be made",
+                          0),
+              0u)
+        << error;
+    EXPECT_TRUE(contentOf(file) == old);
+    EXPECT_TRUE(fs::last_write_time(file) == past);
+}
+
 // When the old content cannot be put back either, the kept copy stays and
 // the message says where it is; so it does after a crash, and the notice
 // names the file and the copy.
