@@ -83,6 +83,7 @@ private:
         std::size_t style = 0;
         bool small = false;
         const Face* fallback = nullptr;
+        bool operator==(const FontOf&) const = default;
     };
     // How much narrower two clusters are shaped together than each on its
     // own, in font (the kerning of the pair, on Qt's 1/64 px grid).
@@ -114,10 +115,7 @@ private:
         FontOf font;
         QString pair;
         int split = 0;  // where its second cluster begins
-        bool operator==(const KernKey& o) const {
-            return font.style == o.font.style && font.small == o.font.small && font.fallback == o.font.fallback &&
-                   split == o.split && pair == o.pair;
-        }
+        bool operator==(const KernKey&) const = default;
     };
     struct KernKeyHash {
         std::size_t operator()(const KernKey& k) const {

@@ -775,8 +775,9 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
 }
 
 // The stops of a row as QTextLayout gave them before each TAB was placed on
-// its own: the layout begun again without each stop a TAB came too near.
-std::vector<qreal> stopsLaidOutAgain(const QString& text, const QFont& font) {
+// its own: the layout begun again without each stop a TAB came too near
+// (skippedStops, when given, is set to how many stops were so left out).
+std::vector<qreal> stopsLaidOutAgain(const QString& text, const QFont& font, std::size_t* skippedStops = nullptr) {
     const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
     const qreal distance = std::max<qreal>(1, std::round(8 * space * 64)) / 64;
     std::set<int> skipped;
@@ -802,30 +803,45 @@ std::vector<qreal> stopsLaidOutAgain(const QString& text, const QFont& font) {
     std::vector<qreal> ends;
     for (qsizetype t = text.indexOf('\t'); t >= 0; t = text.indexOf('\t', t + 1))
         ends.push_back(layout.lineAt(0).cursorToX(int(t) + 1));
+    if (skippedStops) *skippedStops = skipped.size();
     return ends;
 }
 
 TEST(PageView, ALineOfManyTabsKeepsItsStops) {
     // A pre-formatted line of words, spaces and TABs (a page the windows do
     // not write, but the view shows any page): one row, each TAB where the
-    // layout begun again for each stop it skipped put it.
-    std::string words;
+    // layout begun again for each stop it skipped put it. In the default
+    // "Helvetica" (Liberation Sans) no TAB of the line comes near a stop; in
+    // DejaVu Sans many do (a shorter line: the layout begun again for each
+    // of them costs the square of their number).
     const char* const pieces[] = {"li", "\t", "Karles", " ", "==>", "\t\t", "a", " \t", "tuz", "\t", "Rollant,", "\t"};
-    for (int i = 0; i < 240; ++i) words += pieces[(i * 7) % 12];
-    for (const char* size : {"12", "14", "16"}) {
-        SCOPED_TRACE(size);
-        Shown shown(styledPage("<p class=\"v1\" style=\"white-space: pre\"><span class=\"Apple-tab-span\">" + words +
-                                   "</span></p>",
-                               "Helvetica", size),
-                    {20000, 200});
-        const QTextLayout& laid = shown->layoutOf(0);
-        ASSERT_EQ(laid.lineCount(), 1);
-        const std::vector<qreal> before = stopsLaidOutAgain(laid.text(), laid.font());
-        std::vector<qreal> now;
-        for (qsizetype t = laid.text().indexOf('\t'); t >= 0; t = laid.text().indexOf('\t', t + 1))
-            now.push_back(laid.lineAt(0).cursorToX(int(t) + 1) - laid.lineAt(0).cursorToX(0));
-        ASSERT_EQ(now.size(), before.size());
-        for (std::size_t i = 0; i < now.size(); ++i) EXPECT_NEAR(now[i], before[i], 0.02) << "TAB " << i;
+    struct Case {
+        const char* family;
+        std::vector<const char*> sizes;
+        int pieces;
+        bool nearStops;  // some TAB of the line comes near a stop
+    };
+    const Case cases[] = {{"Helvetica", {"12", "14", "16"}, 240, false}, {"DejaVu Sans", {"14"}, 48, true}};
+    for (const Case& c : cases) {
+        std::string words;
+        for (int i = 0; i < c.pieces; ++i) words += pieces[(i * 7) % 12];
+        for (const char* size : c.sizes) {
+            SCOPED_TRACE(std::string(c.family) + " " + size);
+            Shown shown(styledPage("<p class=\"v1\" style=\"white-space: pre\"><span class=\"Apple-tab-span\">" +
+                                       words + "</span></p>",
+                                   c.family, size),
+                        {20000, 200});
+            const QTextLayout& laid = shown->layoutOf(0);
+            ASSERT_EQ(laid.lineCount(), 1);
+            std::size_t skipped = 0;
+            const std::vector<qreal> before = stopsLaidOutAgain(laid.text(), laid.font(), &skipped);
+            EXPECT_EQ(skipped > 0, c.nearStops) << skipped << " stops skipped";
+            std::vector<qreal> now;
+            for (qsizetype t = laid.text().indexOf('\t'); t >= 0; t = laid.text().indexOf('\t', t + 1))
+                now.push_back(laid.lineAt(0).cursorToX(int(t) + 1) - laid.lineAt(0).cursorToX(0));
+            ASSERT_EQ(now.size(), before.size());
+            for (std::size_t i = 0; i < now.size(); ++i) EXPECT_NEAR(now[i], before[i], 0.02) << "TAB " << i;
+        }
     }
 }
 
