@@ -176,6 +176,8 @@ TEST_F(Store, NamesFindTheirOwnFolderOrSayWhichNamesClash) {
     EXPECT_EQ(rec.messages.size(), 1u);  // the group's line "roman"
     rec.messages.clear();
 
+    // A group's own "roman" is not read in place of the unclear one.
+    makeT(folders.dictionaryGroupFolder / "H", "roman");
     const std::string clash =
         "\"roman\" is not clear: \"" + dics.string() +
         "\" holds \"ROMAN\" and \"Roman\", whose names differ only in letter case. Rename them so that no "
