@@ -162,6 +162,7 @@ TEST_F(Store, NamesFindTheirOwnFolderOrSayWhichNamesClash) {
         {"Th\u00E8bes", dics / thebes},
         {"TH\u00C8BES", dics / thebes},
         {thebes, dics / thebes},
+        {test::decomposed("TH\u00C8BES"), dics / thebes},
         {"\u00C9pop\u00E9e", {}},  // not canonically equal to "Epopee"
         {"epopee", folders.dictionaryGroupFolder / "G" / "Epopee"},
     };
