@@ -8,10 +8,10 @@
 #include "app/folders.h"
 #include "app/menubar.h"
 #include "app/qtservices.h"
+#include "app/typeahead.h"
 #include "app/windowsize.h"
 #include "core/util/lines.h"
 #include "core/util/numbers.h"
-#include "core/util/paths.h"
 #include "core/util/prefs.h"
 #include "core/util/services.h"
 #include "core/search/search.h"
@@ -536,25 +536,6 @@ void MainWindow::dicGroupPUChanged(MainPage* pg) {
     pg->DicModeST->setText("1");
 }
 
-// Removes, from the last row to the first, every row that does not begin
-// with text (ignoring letter case; a name stored decomposed begins with the
-// letters typed composed). The popup's choice is not touched: a row
-// that stays selected stays selected, otherwise no row is.
-static void filterPopup(QComboBox* popup, const QString& text) {
-    const std::string prefix = utf8(text);
-    QSignalBlocker block(popup);
-    int selected = popup->currentIndex();
-    for (int i = popup->count() - 1; i >= 0; --i) {
-        if (!paths::nameStartsWithIgnoringCase(utf8(popup->itemText(i)), prefix)) {
-            popup->removeItem(i);
-            if (i == selected) selected = -1;
-            else if (i < selected) --selected;
-        }
-        backgroundTask();
-    }
-    popup->setCurrentIndex(selected);
-}
-
 void MainWindow::typeAhead(MainPage* pg, QLineEdit* field, QComboBox* popup, bool group) {
     const QString text = field->text();
     if (text.isEmpty()) {
@@ -562,7 +543,7 @@ void MainWindow::typeAhead(MainPage* pg, QLineEdit* field, QComboBox* popup, boo
         else mMakeDictionaryMenu(pg->index());
         return;
     }
-    filterPopup(popup, text);
+    keepRowsBeginningWith(popup, text);
     if (popup->count() == 1 && !isSeparatorRow(popup, 0)) {
         {
             QSignalBlocker block(popup);

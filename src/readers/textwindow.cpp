@@ -3,9 +3,9 @@
 #include "app/application.h"
 #include "app/folders.h"
 #include "app/qtservices.h"
+#include "app/typeahead.h"
 #include "app/windowsize.h"
 #include "core/search/search.h"
-#include "core/util/paths.h"
 #include "core/util/prefs.h"
 #include "core/util/resultpage.h"
 #include "core/util/services.h"
@@ -287,20 +287,7 @@ void TextWindow::dicTFTextChanged() {
         fillDicPU();
         return;
     }
-    const std::string prefix = utf8(typed);
-    {
-        QSignalBlocker block(DicPU);
-        int selected = DicPU->currentIndex();
-        for (int i = DicPU->count() - 1; i >= 0; --i) {
-            if (!paths::nameStartsWithIgnoringCase(utf8(DicPU->itemText(i)), prefix)) {
-                DicPU->removeItem(i);
-                if (i == selected) selected = -1;
-                else if (i < selected) --selected;
-            }
-            backgroundTask();
-        }
-        DicPU->setCurrentIndex(selected);
-    }
+    keepRowsBeginningWith(DicPU, typed);
     if (DicPU->count() == 1) {
         {
             QSignalBlocker block(DicPU);

@@ -185,12 +185,16 @@ fs::path locateDictionaryFile(const SearchFolders& folders, const std::string& d
     bool clash = false;
     fs::path dic = childNamed(folders.dictionaryFolder, dicName, &clash);
     if (itemExists(dic)) return findChildIgnoringCase(dic, fileName);
-    for (const ListedItem& item : listVisible(folders.dictionaryGroupFolder)) {
-        if (clash) break;
-        if (!item.isFolder) continue;
-        fs::path inGroup = childNamed(item.path, dicName, &clash);
-        if (itemExists(inGroup)) return findChildIgnoringCase(inGroup, fileName);
-        backgroundTask();
+    // A name that could mean several folders is looked for no further (the
+    // group folder is not even listed).
+    if (!clash) {
+        for (const ListedItem& item : listVisible(folders.dictionaryGroupFolder)) {
+            if (!item.isFolder) continue;
+            fs::path inGroup = childNamed(item.path, dicName, &clash);
+            if (clash) break;
+            if (itemExists(inGroup)) return findChildIgnoringCase(inGroup, fileName);
+            backgroundTask();
+        }
     }
     if (reported) *reported = clash;
     return {};

@@ -1,7 +1,7 @@
 #include "core/util/files.h"
 
-#include "core/util/casefold.h"
 #include "core/util/lines.h"
+#include "core/util/paths.h"
 #include "core/util/services.h"
 
 #include <algorithm>
@@ -202,21 +202,11 @@ bool mFiMod_DeleteFileOrFolder(const fs::path& item) {
 }
 
 fs::path findChildIgnoringCase(const fs::path& folder, std::string_view name) {
-    fs::path exact = folder / fs::path(std::string(name));
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
-    std::string best;
-    bool found = false;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (!casefold::ciEquals(entry, name)) continue;
-        // Among names equal ignoring case the first in name order wins.
-        if (!found || entry < best) {
-            best = entry;
-            found = true;
-        }
-    }
-    return found ? folder / best : exact;
+    const paths::NamedChild child = paths::findNamedChild(folder, name);
+    if (!child.path.empty()) return child.path;
+    // Among names equal ignoring case the first in name order wins.
+    if (!child.clashing.empty()) return folder / child.clashing.front();
+    return folder / fs::path(std::string(name));
 }
 
 namespace {

@@ -50,9 +50,10 @@ void mFiMod_GetTextFiLinesByLineNums_StringArray(const std::filesystem::path& fi
 bool mFiMod_DeleteFileOrFolder(const std::filesystem::path& item);
 
 // Shared helpers.
-// The child of folder named name, found ignoring letter case: the exact name
-// first, then the first entry (in name order) equal to name ignoring case.
-// Returns folder / name when none exists.
+// The child of folder named name, found ignoring letter case as
+// paths::findNamedChild finds it (the exact name first); where several
+// entries are equally close the first in byte order is taken. Returns
+// folder / name when none exists.
 std::filesystem::path findChildIgnoringCase(const std::filesystem::path& folder,
                                             std::string_view name);
 // What writeFileAtomically does when its folder refuses the temporary file

@@ -25,10 +25,6 @@ std::string refusalReason(std::string_view name) {
 
 bool isSafeComponent(std::string_view name) { return refusalReason(name).empty(); }
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return casefold::ciEquals(utf8::composed(a), utf8::composed(b));
-}
-
 bool nameStartsWithIgnoringCase(std::string_view name, std::string_view prefix) {
     return casefold::ciStartsWith(utf8::composed(name), utf8::composed(prefix));
 }

@@ -20,7 +20,6 @@ std::string refusalReason(std::string_view name);
 // file name stored decomposed stays so), a keyboard types composed letters:
 // names are compared in their composed forms (the names themselves, and the
 // folders on disk, stay as they are).
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 bool nameStartsWithIgnoringCase(std::string_view name, std::string_view prefix);
 
 // The item of a folder that a name means.

@@ -162,6 +162,7 @@ TEST_F(Store, NamesFindTheirOwnFolderOrSayWhichNamesClash) {
         {"Th\u00E8bes", dics / thebes},
         {"TH\u00C8BES", dics / thebes},
         {thebes, dics / thebes},
+        {test::decomposed("TH\u00C8BES"), dics / thebes},
         {"\u00C9pop\u00E9e", {}},  // not canonically equal to "Epopee"
         {"epopee", folders.dictionaryGroupFolder / "G" / "Epopee"},
     };
@@ -176,6 +177,8 @@ TEST_F(Store, NamesFindTheirOwnFolderOrSayWhichNamesClash) {
     EXPECT_EQ(rec.messages.size(), 1u);  // the group's line "roman"
     rec.messages.clear();
 
+    // A group's own "roman" is not read in place of the unclear one.
+    makeT(folders.dictionaryGroupFolder / "H", "roman");
     const std::string clash =
         "\"roman\" is not clear: \"" + dics.string() +
         "\" holds \"ROMAN\" and \"Roman\", whose names differ only in letter case. Rename them so that no "

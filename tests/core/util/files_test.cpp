@@ -200,6 +200,9 @@ TEST_F(FilesTest, SharedHelpers) {
     EXPECT_EQ(findChildIgnoringCase(base / "dic", "qtx"), base / "dic" / "qtx");
     EXPECT_EQ(findChildIgnoringCase(base / "dic", "findqtx"), base / "dic" / "FindQtx");
     EXPECT_EQ(findChildIgnoringCase(base / "dic", "none"), base / "dic" / "none");
+    write("dic/ind", "i");
+    write("dic/IND", "I");
+    EXPECT_EQ(findChildIgnoringCase(base / "dic", "Ind"), base / "dic" / "IND");  // the first in byte order
     EXPECT_EQ(findChildIgnoringCase(base / "absent", "x"), base / "absent" / "x");
 
     std::string error, data;
