@@ -322,6 +322,14 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
     // The window is gone while its pages' controls are deleted.
     if (!window_) return QWidget::eventFilter(watched, event);
     if (window_->searchControlsEvent(this, watched, event)) return true;
+    if (watched == DicNameTF && event->type() == QEvent::FocusOut) {
+        // A visit selects the whole name and scrolls a long one to its end,
+        // where Qt leaves it when the focus moves on: the name shows from its
+        // beginning again. A menu opened meanwhile (Copy) or another window
+        // brought to the front keeps the selection, as Qt does.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) DicNameTF->setCursorPosition(0);
+    }
     const bool group = watched == DicGroupTF;
     if (watched != DicTF && !group) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {

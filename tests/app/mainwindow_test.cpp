@@ -410,6 +410,33 @@ TEST_F(MainWindowTest, TypeAheadFindsDecomposedNamesAndTheChoiceShowsItsBeginnin
     EXPECT_TRUE(tarsivel::apptest::recorder().messages.empty());
 }
 
+// Tabbing through the name field selects the whole name and shows its end;
+// once the focus moves on, the name shows from its beginning again. A menu
+// opened from the field keeps its selection for Copy.
+TEST_F(MainWindowTest, TheNameFieldShowsItsBeginningAgainWhenTheFocusMovesOn) {
+    auto& refs = tarsivel::ui::folderRefs();
+    refs.dictionaryFolder = tarsivel::apptest::freshFolder("mw-long-name-dics");
+    const QString name = QString::fromUtf8(
+        "Otinel, chanson de geste du XIII\u1d49 si\u00E8cle d'apr\u00E8s le manuscrit du Vatican");
+    fs::create_directories(refs.dictionaryFolder / name.toStdString());
+    MainWindow* w = shownWindow();
+    MainPage* p = w->page(0);
+    p->DicPU->setCurrentIndex(0);
+    ASSERT_EQ(p->DicNameTF->text(), name);
+
+    p->DicNameTF->setFocus(Qt::TabFocusReason);
+    tarsivel::apptest::pumpEvents(5);
+    ASSERT_EQ(p->DicNameTF->selectedText(), name);
+    QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(p->DicNameTF, &toMenu);
+    EXPECT_EQ(p->DicNameTF->selectedText(), name);
+
+    p->IndexLB->setFocus(Qt::TabFocusReason);
+    tarsivel::apptest::pumpEvents(5);
+    EXPECT_EQ(p->DicNameTF->cursorPosition(), 0);
+    EXPECT_FALSE(p->DicNameTF->hasSelectedText());
+}
+
 TEST_F(MainWindowTest, BackspaceInTheDictionaryFieldRestoresThePopupAndKeepsTheText) {
     MainWindow* w = MainWindow::instance();
     MainPage* p = w->page(0);
