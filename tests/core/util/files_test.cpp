@@ -653,27 +653,99 @@ TEST_F(FilesTest, AFileWithTheLongestNameIsWrittenInPlace) {
 }
 
 // Old content that cannot be kept aside (no folder for the copy can be made)
-// is not written over at all.
+// is not written over at all, and the message gives the real cause. Root may
+// make any folder, so the write runs as the user "nobody" then.
 TEST_F(FilesTest, AFileWhoseOldContentCannotBeKeptIsNotWrittenOver) {
+    struct Case {
+        const char* what;
+        fs::path folder;  // for the copy
+        int error;
+    };
+    const std::string old = textOf(6000, "old");
+    const bool root = ::geteuid() == 0;
+    fs::create_directory(base / "locked");
+    fs::create_directory(base / "closed");
+    const fs::path file = write("locked/text.html", old);
+    fs::permissions(file, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    const Case cases[] = {
+        {"under a plain file", write("plain", "a file, not a folder") / "kept", ENOTDIR},
+        {"under a folder the user may not write", base / "closed" / "kept", EACCES},
+    };
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(file, past);
+    const auto readAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(base / "closed", readAndEnter);
+    if (root) fs::permissions(base, fs::perms::owner_all | fs::perms::others_exec);
+    {
+        test::LockedFolder lock(base / "locked");
+        if (!lock.locked()) GTEST_SKIP() << lock.why();
+        for (const Case& c : cases) {
+            const std::string error = test::inChildProcess([&] {
+                if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("(cannot be nobody)");
+                setKeptContentFolder(c.folder);
+                std::string error;
+                return writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace)
+                           ? std::string("written")
+                           : error;
+            });
+            EXPECT_EQ(error, "Cannot write the file \"" + file.string() +
+                                 "\": its old content cannot be kept while it is written over: the folder \"" +
+                                 c.folder.string() + "\" cannot be made: " + std::strerror(c.error))
+                << c.what;
+            EXPECT_TRUE(contentOf(file) == old) << c.what;
+            EXPECT_TRUE(fs::last_write_time(file) == past) << c.what;
+        }
+    }
+    fs::permissions(base, fs::perms::owner_all);
+    fs::permissions(base / "closed", fs::perms::owner_all);
+}
+
+// The old content is on disk before a byte of the file is written over: the
+// copy, the folder that holds it and, for a folder made
+// just now, the folder above it are each synced first, and when one of these
+// syncs fails the file is not touched and nothing is left beside the copies.
+TEST_F(FilesTest, TheOldContentIsSyncedBeforeTheFileIsWrittenOver) {
+    struct Case {
+        const char* what;
+        test::Failure failure;
+        bool folderMadeNow;
+    };
+    const fs::path cacheFolder = kept.parent_path();
+    const Case cases[] = {
+        {"the copy's fsync", {.call = test::Call::Fsync, .within = kept}, false},
+        {"the folder's sync after the copy", {.call = test::Call::Fsync, .only = kept}, false},
+        {"the sync of the folder above a new folder", {.call = test::Call::Fsync, .only = cacheFolder}, true},
+    };
     const std::string old = textOf(6000, "old");
     fs::create_directory(base / "locked");
     const fs::path file = write("locked/text.html", old);
-    const fs::path noFolder = write("plain", "a file, not a folder") / "kept";
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-    fs::last_write_time(file, past);
     test::LockedFolder lock(base / "locked");
     if (!lock.locked()) GTEST_SKIP() << lock.why();
-    setKeptContentFolder(noFolder);
-    std::string error;
-    EXPECT_FALSE(writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace));
-    EXPECT_EQ(error.rfind("Cannot write the file \"" + file.string() +
-                              "\": its old content cannot be kept while it is written over: the folder \"" +
-                              noFolder.string() + "\" cannot be made",
-                          0),
-              0u)
-        << error;
-    EXPECT_TRUE(contentOf(file) == old);
-    EXPECT_TRUE(fs::last_write_time(file) == past);
+    for (const Case& c : cases) {
+        fs::remove_all(kept);
+        if (!c.folderMadeNow) fs::create_directory(kept);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+        fs::last_write_time(file, past);
+        std::string error;
+        bool ok;
+        {
+            test::FailingCall failing(c.failure);
+            ok = writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace);
+            EXPECT_EQ(failing.failed(), 1) << c.what;
+        }
+        EXPECT_FALSE(ok) << c.what;
+        const std::string why = c.folderMadeNow
+                                    ? "its old content cannot be kept while it is written over: the folder \"" +
+                                          kept.string() + "\" cannot be made: "
+                                    : "its old content cannot be kept in \"" + kept.string() +
+                                          "\" while it is written over: ";
+        EXPECT_EQ(error, "Cannot write the file \"" + file.string() + "\": " + why + std::strerror(EIO)) << c.what;
+        EXPECT_TRUE(contentOf(file) == old) << c.what;
+        EXPECT_TRUE(fs::last_write_time(file) == past) << c.what << ": written to";
+        EXPECT_EQ(namesIn(kept), std::vector<std::string>{}) << c.what;
+    }
 }
 
 // When the old content cannot be put back either, the kept copy stays and
