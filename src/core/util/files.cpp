@@ -3,6 +3,7 @@
 #include "core/util/lines.h"
 #include "core/util/paths.h"
 #include "core/util/services.h"
+#include "core/util/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -438,10 +439,13 @@ int makeKeptContentFolder(const fs::path& folder) {
 }
 
 // Keeps old, the content of target, in a new file of keptContentFolder()
-// (the folder made if need be): its path in copy. The copy is 0600 and
-// synced like any new file, and so is the folder after it, before the
-// caller writes a byte of target. False with the reason when the old
-// content cannot be kept; nothing is left in the folder then.
+// (the folder made if need be): its path in copy. Beside the copy its
+// companion (keptContentCompanion) holds target's whole path, for the
+// notice at start-up; it is written before the copy, so that a copy is
+// never without it. Both are 0600 and synced like any new file, and so is
+// the folder after each of them, before the caller writes a byte of target.
+// False with the reason when the old content cannot be kept; nothing is
+// left in the folder then.
 bool keepOldContent(const fs::path& target, const std::string& old, std::string& copy, std::string& why) {
     const fs::path folder = keptContentFolder();
     if (folder.empty()) {
@@ -455,12 +459,18 @@ bool keepOldContent(const fs::path& target, const std::string& old, std::string&
     }
     const std::string name = leadingBytes(target.filename().string(), 200);
     std::error_code ec;
-    fs::path path;
-    do path = folder / (randomName() + "-" + name);
-    while (fs::exists(fs::symlink_status(path, ec)));
+    fs::path path, companion;
+    do {
+        path = folder / (randomName() + "-" + name);
+        companion = keptContentCompanion(path);
+    } while (fs::exists(fs::symlink_status(path, ec)) || fs::exists(fs::symlink_status(companion, ec)));
+    fs::path whole = fs::absolute(target, ec);
+    if (ec) whole = target;
+    const ReplaceWay way{.newFileMode = 0600, .folderMustSync = true};
     std::string failure;
-    if (!replaceFile(path, old, {.newFileMode = 0600, .folderMustSync = true}, failure)) {
+    if (!replaceFile(companion, whole.string(), way, failure) || !replaceFile(path, old, way, failure)) {
         ::unlink(path.c_str());
+        ::unlink(companion.c_str());
         why = "its old content cannot be kept in \"" + folder.string() + "\" while it is written over: " + failure;
         return false;
     }
@@ -468,8 +478,11 @@ bool keepOldContent(const fs::path& target, const std::string& old, std::string&
     return true;
 }
 
+// Removes the copy, then its companion.
 void discardOldContent(const std::string& copy) {
-    if (!copy.empty()) ::unlink(copy.c_str());
+    if (copy.empty()) return;
+    ::unlink(copy.c_str());
+    ::unlink(keptContentCompanion(copy).c_str());
 }
 
 // Gives the file fd its old length again, when a failed write changed it.
@@ -656,7 +669,8 @@ std::vector<fs::path> keptContents() {
     std::vector<fs::path> copies;
     std::error_code ec;
     for (fs::directory_iterator it(keptContentFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-        // A copy whose own writing was cut off is a hidden temporary file.
+        // Companions are hidden, and so is a copy whose own writing was cut
+        // off (a temporary file).
         if (it->path().filename().string().rfind('.', 0) == 0) continue;
         std::error_code fec;
         if (it->is_regular_file(fec)) copies.push_back(it->path());
@@ -665,10 +679,45 @@ std::vector<fs::path> keptContents() {
     return copies;
 }
 
+fs::path keptContentCompanion(const fs::path& copy) {
+    std::string name(1, '.');
+    name += copy.filename().string();
+    name += ".path";
+    return copy.parent_path() / name;
+}
+
+namespace {
+
+// The whole path of the file whose old content copy holds, as its companion
+// recorded it; empty when there is no companion (a copy left by an older
+// build) or what it holds is not the path of a file named name: it is only
+// ever shown, never opened.
+std::string recordedFile(const fs::path& copy, const std::string& name) {
+    constexpr std::size_t kLongest = 4096;  // PATH_MAX, with its NUL
+    const int fd = ::open(keptContentCompanion(copy).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return {};
+    std::string text;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                         static_cast<std::size_t>(st.st_size) < kLongest;
+    const bool read = regular && readAll(fd, text) == 0;
+    ::close(fd);
+    if (!read || text.size() >= kLongest || text.empty() || text[0] != '/' || !utf8::isValid(text)) return {};
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    // The copy's name holds the start of the file's name.
+    if (fs::path(text).filename().string().rfind(name, 0) != 0) return {};
+    return text;
+}
+
+} // namespace
+
 std::string keptContentNotice(const fs::path& copy) {
     std::string name = copy.filename().string();
     if (name.size() > 9 && name[8] == '-') name.erase(0, 9);
-    return "A save that wrote over \"" + name + "\" in place did not finish; the file's old content is kept in \"" +
+    std::string file = recordedFile(copy, name);
+    if (file.empty()) file = name;
+    return "A save that wrote over \"" + file + "\" in place did not finish; the file's old content is kept in \"" +
            copy.string() + "\".";
 }
 
