@@ -149,22 +149,30 @@ TEST_F(StartupTest, LocalUserNameOnAFullDiskIsReportedAndLeavesNoFile) {
 
 // The old content of a page that a save was writing over in place when the
 // program ended is named at every start, after the folders' messages, while
-// it is there.
+// it is there: by the page's whole path, or by its name alone for a copy that
+// an older build left without a record of the path.
 TEST_F(StartupTest, OldContentLeftByAnUnfinishedSaveIsNamedAtEveryStart) {
     const fs::path app = freshFolder("app");
     const fs::path config = freshFolder("config");
     const fs::path kept = freshFolder("kept");
     const fs::path copy = kept / "Ab12Cd34-text.html";
+    const fs::path olderCopy = kept / "Zz98Yx76-chanson.html";
     std::ofstream(copy) << "the old page";
+    std::ofstream(tarsivel::keptContentCompanion(copy)) << "/home/reader/Pages/text.html";
+    std::ofstream(olderCopy) << "an older page";
     const fs::path keptBefore = tarsivel::keptContentFolder();
     tarsivel::setKeptContentFolder(kept);
     run(app, config);
     run(app, config);
     tarsivel::setKeptContentFolder(keptBefore);
-    const std::string notice = "A save that wrote over \"text.html\" in place did not finish; the file's old "
-                               "content is kept in \"" + copy.string() + "\".";
-    EXPECT_EQ(recorder().messages, (std::vector<std::string>{kDicMessage, kGroupMessage, notice, notice}));
+    const std::string notice = "A save that wrote over \"/home/reader/Pages/text.html\" in place did not finish; "
+                               "the file's old content is kept in \"" + copy.string() + "\".";
+    const std::string olderNotice = "A save that wrote over \"chanson.html\" in place did not finish; the file's "
+                                    "old content is kept in \"" + olderCopy.string() + "\".";
+    EXPECT_EQ(recorder().messages,
+              (std::vector<std::string>{kDicMessage, kGroupMessage, notice, olderNotice, notice, olderNotice}));
     EXPECT_EQ(readFile(copy), "the old page");
+    EXPECT_EQ(readFile(tarsivel::keptContentCompanion(copy)), "/home/reader/Pages/text.html");
 }
 
 TEST_F(StartupTest, FailedCreationNamesThePathAndNeverClaimsSuccess) {

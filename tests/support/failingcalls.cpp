@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@ struct Armed {
     bool on = false;
     Failure failure;
     std::optional<std::pair<dev_t, ino_t>> file;
+    std::optional<std::pair<dev_t, ino_t>> folder;
     int counted = 0;
     int failed = 0;
     std::size_t written = 0;
@@ -40,11 +42,29 @@ std::optional<std::pair<dev_t, ino_t>> fileOf(int fd) {
     return std::make_pair(st.st_dev, st.st_ino);
 }
 
+std::pair<dev_t, ino_t> inodeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    // A file that is not there matches no call.
+    return ::stat(path.c_str(), &st) == 0 ? std::make_pair(st.st_dev, st.st_ino)
+                                          : std::make_pair(dev_t(-1), ino_t(0));
+}
+
+// The folder that holds the file open as fd: the kernel names an unnamed
+// (or removed) file "folder/#inode (deleted)".
+std::optional<std::pair<dev_t, ino_t>> folderOf(int fd) {
+    char link[4096];
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
+    if (n <= 0) return std::nullopt;
+    return inodeOf(std::filesystem::path(std::string(link, std::size_t(n))).parent_path());
+}
+
 // The armed failure that the call on fd (-1: no file) counts for, if any.
 Armed* armedFor(Call call, int fd) {
     for (Armed& a : gArmed) {
         if (!a.on || a.failure.call != call) continue;
         if (a.file && (fd < 0 || fileOf(fd) != a.file)) continue;
+        if (a.folder && (fd < 0 || folderOf(fd) != a.folder)) continue;
         return &a;
     }
     return nullptr;
@@ -74,12 +94,8 @@ FailingCall::FailingCall(Failure failure) : slot_(-1) {
         Armed& a = gArmed[i];
         a = Armed{};
         a.failure = std::move(failure);
-        if (!a.failure.only.empty()) {
-            struct stat st {};
-            // A file that is not there matches no call.
-            a.file = ::stat(a.failure.only.c_str(), &st) == 0 ? std::make_pair(st.st_dev, st.st_ino)
-                                                                : std::make_pair(dev_t(-1), ino_t(0));
-        }
+        if (!a.failure.only.empty()) a.file = inodeOf(a.failure.only);
+        if (!a.failure.within.empty()) a.folder = inodeOf(a.failure.within);
         a.on = true;
         slot_ = int(i);
         return;

@@ -27,6 +27,9 @@ struct Failure {
     Call call;
     int error = EIO;             // errno of a failing call
     std::filesystem::path only{};  // when set: only calls on this file (its inode) count
+    // When set: only calls on files in this folder (its inode) count, named
+    // or not yet named; not those on the folder itself.
+    std::filesystem::path within{};
     int skip = 0;                // calls that count and still pass first
     int times = 1;               // calls that then fail (-1: every one)
     // Pwrite: the bytes that calls that count may still write; a call that

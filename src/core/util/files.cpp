@@ -3,6 +3,7 @@
 #include "core/util/lines.h"
 #include "core/util/paths.h"
 #include "core/util/services.h"
+#include "core/util/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -335,24 +336,30 @@ int passOnOwnerAndMode(int fd, const struct stat& replaced) {
     return ::fchmod(fd, replaced.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-// After the rename the new file is in place; syncing its folder only makes
-// the rename outlast a crash, and its failure leaves the caller nothing to do.
-void syncFolder(const fs::path& folder) {
+// Syncs the entries of folder (a name made or removed in it outlasts a
+// crash only then). 0 or the errno of the failure.
+int syncFolder(const fs::path& folder) {
     const int fd = ::open(folderName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) return errno;
+    const int err = syncFile(fd);
     ::close(fd);
+    return err;
 }
 
 enum class Filled { Done, Failed, Unnamable };
 
 // Fills the new file fd (named path, or unnamed when path is empty) with
 // data: the replaced file's owner and mode first, then every byte, fsync; an
-// unnamed file gets its name only now; close, and rename over target. fd is
-// closed in every case, and a named file is removed again on failure.
-// Unnamable: the unnamed file cannot be named here (nothing was changed).
+// unnamed file gets its name only now; close, and rename over target, and
+// the folder is synced. fd is closed in every case, and a named file is
+// removed again on failure. Unnamable: the unnamed file cannot be named here
+// (nothing was changed).
+// Once the new file is in place, syncing its folder only makes the rename
+// outlast a crash, and for most files its failure leaves the caller nothing
+// to do; with folderMustSync it fails the call, the new file in place.
 Filled fillAndRename(int fd, std::string path, const fs::path& folder, const fs::path& target,
-                     const struct stat* replaced, std::string_view data, std::string& why) {
+                     const struct stat* replaced, std::string_view data, bool folderMustSync,
+                     std::string& why) {
     int err = replaced ? passOnOwnerAndMode(fd, *replaced) : 0;
     std::size_t done = 0;
     if (!err) err = writeAt(fd, data, 0, done);
@@ -372,7 +379,10 @@ Filled fillAndRename(int fd, std::string path, const fs::path& folder, const fs:
         why = errnoText(err);
         return Filled::Failed;
     }
-    syncFolder(folder);
+    if (const int synced = syncFolder(folder); synced && folderMustSync) {
+        why = errnoText(synced);
+        return Filled::Failed;
+    }
     return Filled::Done;
 }
 
@@ -389,34 +399,78 @@ std::string leadingBytes(const std::string& name, std::size_t max) {
     return name.substr(0, n);
 }
 
-bool replaceFile(const fs::path& file, std::string_view data, bool inPlaceAllowed, mode_t newFileMode,
-                 std::string& why);
+// How replaceFile makes and places the file.
+struct ReplaceWay {
+    bool inPlaceAllowed = false;  // an existing file in a folder that takes no new file
+    mode_t newFileMode = 0666;    // of a new file, less the umask
+    bool folderMustSync = false;  // a failed sync of the folder fails the call
+};
+
+bool replaceFile(const fs::path& file, std::string_view data, const ReplaceWay& way, std::string& why);
+
+// Makes folder, 0700, and any folder missing above it (0777 less the umask);
+// the folder that holds each new one is synced, so that the new name
+// outlasts a crash. 0 or the errno of the step that failed.
+int makeKeptContentFolder(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    fs::path at = folder;
+    struct stat st {};
+    while (!at.empty()) {
+        if (::stat(at.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+            break;
+        }
+        if (errno != ENOENT) return errno;
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+        at = at.parent_path();
+    }
+    for (auto m = missing.rbegin(); m != missing.rend(); ++m) {
+        const bool last = *m == folder;
+        if (::mkdir(m->c_str(), last ? 0700 : 0777) != 0) {
+            const int err = errno;
+            if (err == EEXIST && ::stat(m->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            return err;
+        }
+        if (last) ::chmod(m->c_str(), 0700);  // whatever the umask
+        if (const int err = syncFolder(m->parent_path())) return err;
+    }
+    return 0;
+}
 
 // Keeps old, the content of target, in a new file of keptContentFolder()
-// (the folder made 0700 if need be, the file 0600, written and synced like
-// any other file): its path in copy. False with the reason when it cannot
-// be kept.
+// (the folder made if need be): its path in copy. Beside the copy its
+// companion (keptContentCompanion) holds target's whole path, for the
+// notice at start-up; it is written before the copy, so that a copy is
+// never without it. Both are 0600 and synced like any new file, and so is
+// the folder after each of them, before the caller writes a byte of target.
+// False with the reason when the old content cannot be kept; nothing is
+// left in the folder then.
 bool keepOldContent(const fs::path& target, const std::string& old, std::string& copy, std::string& why) {
     const fs::path folder = keptContentFolder();
     if (folder.empty()) {
         why = "its old content cannot be kept while it is written over: no cache folder is known";
         return false;
     }
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        if (fs::create_directories(folder, ec)) ::chmod(folder.c_str(), 0700);
-        if (!fs::is_directory(folder, ec)) {
-            why = "its old content cannot be kept while it is written over: the folder \"" +
-                  folder.string() + "\" cannot be made" + (ec ? ": " + ec.message() : std::string());
-            return false;
-        }
+    if (const int err = makeKeptContentFolder(folder)) {
+        why = "its old content cannot be kept while it is written over: the folder \"" + folder.string() +
+              "\" cannot be made: " + errnoText(err);
+        return false;
     }
     const std::string name = leadingBytes(target.filename().string(), 200);
-    fs::path path;
-    do path = folder / (randomName() + "-" + name);
-    while (fs::exists(fs::symlink_status(path, ec)));
+    std::error_code ec;
+    fs::path path, companion;
+    do {
+        path = folder / (randomName() + "-" + name);
+        companion = keptContentCompanion(path);
+    } while (fs::exists(fs::symlink_status(path, ec)) || fs::exists(fs::symlink_status(companion, ec)));
+    fs::path whole = fs::absolute(target, ec);
+    if (ec) whole = target;
+    const ReplaceWay way{.newFileMode = 0600, .folderMustSync = true};
     std::string failure;
-    if (!replaceFile(path, old, false, 0600, failure)) {
+    if (!replaceFile(companion, whole.string(), way, failure) || !replaceFile(path, old, way, failure)) {
+        ::unlink(path.c_str());
+        ::unlink(companion.c_str());
         why = "its old content cannot be kept in \"" + folder.string() + "\" while it is written over: " + failure;
         return false;
     }
@@ -424,8 +478,11 @@ bool keepOldContent(const fs::path& target, const std::string& old, std::string&
     return true;
 }
 
+// Removes the copy, then its companion.
 void discardOldContent(const std::string& copy) {
-    if (!copy.empty()) ::unlink(copy.c_str());
+    if (copy.empty()) return;
+    ::unlink(copy.c_str());
+    ::unlink(keptContentCompanion(copy).c_str());
 }
 
 // Gives the file fd its old length again, when a failed write changed it.
@@ -448,8 +505,9 @@ bool putBack(int fd, const std::string& old, std::size_t upTo) {
 // file. The file is never cut short first, so that a failure can leave it as
 // it was:
 //  1. its old content is read into memory and kept in a file of the user's
-//     own (keepOldContent), synced, so that a crash from here on leaves the
-//     old bytes somewhere; when they cannot be kept nothing is written;
+//     own (keepOldContent), it and its folder synced, so that a crash from
+//     here on leaves the old bytes somewhere; when they cannot be kept
+//     nothing is written;
 //  2. a longer text has its whole length reserved first (fallocate), which
 //     fails on a full disk, a quota or a file-size limit before a byte of
 //     the file changes (a partial reservation is cut off again); a file
@@ -527,10 +585,9 @@ bool writeInPlace(const fs::path& target, std::string_view data, std::string& wh
     return failed(restored);
 }
 
-// The work of writeFileAtomically; a new file is made with newFileMode less
-// the umask. On failure why is the reason alone.
-bool replaceFile(const fs::path& file, std::string_view data, bool inPlaceAllowed, mode_t newFileMode,
-                 std::string& why) {
+// The work of writeFileAtomically, the way given. On failure why is the
+// reason alone.
+bool replaceFile(const fs::path& file, std::string_view data, const ReplaceWay& way, std::string& why) {
     const fs::path target = writeTarget(file);
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -557,7 +614,7 @@ bool replaceFile(const fs::path& file, std::string_view data, bool inPlaceAllowe
     // the replaced file's owner and mode: no one else can open it and read
     // the new content through that descriptor. A new file has its final mode
     // from the start.
-    const mode_t mode = exists ? 0600 : newFileMode;
+    const mode_t mode = exists ? 0600 : way.newFileMode;
     for (const bool unnamed : {true, false}) {
         std::string path;
         const int fd = unnamed ? makeUnnamedTemporary(folder, mode) : makeNamedTemporary(folder, mode, path);
@@ -566,12 +623,12 @@ bool replaceFile(const fs::path& file, std::string_view data, bool inPlaceAllowe
             if (unnamed && unnamedRefused(err)) continue;
             // Only a folder that refuses new files for want of a right, and
             // never a full disk or a quota, has an existing file written in place.
-            if (inPlaceAllowed && (err == EACCES || err == EPERM) && exists)
+            if (way.inPlaceAllowed && (err == EACCES || err == EPERM) && exists)
                 return writeInPlace(target, data, why);
             why = "no temporary file can be made in its folder: " + errnoText(err);
             return false;
         }
-        switch (fillAndRename(fd, path, folder, target, exists ? &st : nullptr, data, why)) {
+        switch (fillAndRename(fd, path, folder, target, exists ? &st : nullptr, data, way.folderMustSync, why)) {
         case Filled::Done: return true;
         case Filled::Failed: return false;
         case Filled::Unnamable: break;
@@ -587,7 +644,7 @@ bool writeFileAtomically(const fs::path& file, std::string_view data, std::strin
                          WhenNoTemporaryFile noTemporary, std::string* reason) {
     error.clear();
     std::string why;
-    const bool ok = replaceFile(file, data, noTemporary == WhenNoTemporaryFile::WriteInPlace, 0666, why);
+    const bool ok = replaceFile(file, data, {.inPlaceAllowed = noTemporary == WhenNoTemporaryFile::WriteInPlace}, why);
     if (!ok) error = "Cannot write the file \"" + file.string() + "\": " + why;
     if (reason) *reason = why;
     return ok;
@@ -612,7 +669,8 @@ std::vector<fs::path> keptContents() {
     std::vector<fs::path> copies;
     std::error_code ec;
     for (fs::directory_iterator it(keptContentFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-        // A copy whose own writing was cut off is a hidden temporary file.
+        // Companions are hidden, and so is a copy whose own writing was cut
+        // off (a temporary file).
         if (it->path().filename().string().rfind('.', 0) == 0) continue;
         std::error_code fec;
         if (it->is_regular_file(fec)) copies.push_back(it->path());
@@ -621,10 +679,45 @@ std::vector<fs::path> keptContents() {
     return copies;
 }
 
+fs::path keptContentCompanion(const fs::path& copy) {
+    std::string name(1, '.');
+    name += copy.filename().string();
+    name += ".path";
+    return copy.parent_path() / name;
+}
+
+namespace {
+
+// The whole path of the file whose old content copy holds, as its companion
+// recorded it; empty when there is no companion (a copy left by an older
+// build) or what it holds is not the path of a file named name: it is only
+// ever shown, never opened.
+std::string recordedFile(const fs::path& copy, const std::string& name) {
+    constexpr std::size_t kLongest = 4096;  // PATH_MAX, with its NUL
+    const int fd = ::open(keptContentCompanion(copy).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return {};
+    std::string text;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                         static_cast<std::size_t>(st.st_size) < kLongest;
+    const bool read = regular && readAll(fd, text) == 0;
+    ::close(fd);
+    if (!read || text.size() >= kLongest || text.empty() || text[0] != '/' || !utf8::isValid(text)) return {};
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    // The copy's name holds the start of the file's name.
+    if (fs::path(text).filename().string().rfind(name, 0) != 0) return {};
+    return text;
+}
+
+} // namespace
+
 std::string keptContentNotice(const fs::path& copy) {
     std::string name = copy.filename().string();
     if (name.size() > 9 && name[8] == '-') name.erase(0, 9);
-    return "A save that wrote over \"" + name + "\" in place did not finish; the file's old content is kept in \"" +
+    std::string file = recordedFile(copy, name);
+    if (file.empty()) file = name;
+    return "A save that wrote over \"" + file + "\" in place did not finish; the file's old content is kept in \"" +
            copy.string() + "\".";
 }
 

@@ -94,9 +94,15 @@ std::filesystem::path keptContentFolder();
 void setKeptContentFolder(const std::filesystem::path& folder);
 // The copies left in that folder by writes in place that did not finish (the
 // process ended, or the old content could not be put back), in name order.
+// Hidden files (companions, temporary files) are not copies.
 std::vector<std::filesystem::path> keptContents();
-// What the program says about such a copy: which file it was, and where the
-// old content is.
+// The hidden file beside a copy that holds the whole path of the file whose
+// old content the copy is: "." + the copy's name + ".path".
+std::filesystem::path keptContentCompanion(const std::filesystem::path& copy);
+// What the program says about such a copy: which file it was (its whole path
+// as the companion holds it; the file's name alone for a copy without one,
+// or one whose companion holds anything but the path of a file of that
+// name), and where the old content is.
 std::string keptContentNotice(const std::filesystem::path& copy);
 // Reads the whole file; false with a reason on failure.
 bool readWholeFile(const std::filesystem::path& file, std::string& data, std::string& error);

@@ -393,9 +393,10 @@ TEST_F(FilesTest, ReplacingAFileInAFolderThatTakesNoNewFile) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(namesIn(base / "locked"), std::vector<std::string>{"text.html"});
-    // The old content was kept aside only while it was written over.
+    // The old content was kept aside only while it was written over, and the
+    // record of the file's path with it.
     EXPECT_TRUE(fs::is_directory(kept));
-    EXPECT_TRUE(keptContents().empty());
+    EXPECT_EQ(namesIn(kept), std::vector<std::string>{});
 }
 
 // Where a temporary file can be made, either way replaces the file by a
@@ -590,7 +591,7 @@ TEST_F(FilesTest, AReplacedFileKeepsItsOwnerAndGroup) {
 // A write in place that fails half way puts the old content back, byte for
 // byte and at its old length; a reservation that fails changes nothing of
 // the file (it is cut back should it have grown); the kept copy of the old
-// content goes once the file has it again.
+// content goes, with its companion, once the file has it again.
 TEST_F(FilesTest, AFailedWriteInPlacePutsTheOldContentBack) {
     struct Case {
         const char* what;
@@ -631,7 +632,7 @@ TEST_F(FilesTest, AFailedWriteInPlacePutsTheOldContentBack) {
         EXPECT_EQ(now.size(), old.size()) << c.what;
         EXPECT_TRUE(now == old) << c.what;
         EXPECT_EQ(written > 0, c.writes) << c.what << ": " << written << " writes";
-        EXPECT_TRUE(keptContents().empty()) << c.what;
+        EXPECT_EQ(namesIn(kept), std::vector<std::string>{}) << c.what;
     }
 }
 
@@ -653,38 +654,114 @@ TEST_F(FilesTest, AFileWithTheLongestNameIsWrittenInPlace) {
 }
 
 // Old content that cannot be kept aside (no folder for the copy can be made)
-// is not written over at all.
+// is not written over at all, and the message gives the real cause. Root may
+// make any folder, so the write runs as the user "nobody" then.
 TEST_F(FilesTest, AFileWhoseOldContentCannotBeKeptIsNotWrittenOver) {
+    struct Case {
+        const char* what;
+        fs::path folder;  // for the copy
+        int error;
+    };
+    const std::string old = textOf(6000, "old");
+    const bool root = ::geteuid() == 0;
+    fs::create_directory(base / "locked");
+    fs::create_directory(base / "closed");
+    const fs::path file = write("locked/text.html", old);
+    fs::permissions(file, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    const Case cases[] = {
+        {"under a plain file", write("plain", "a file, not a folder") / "kept", ENOTDIR},
+        {"under a folder the user may not write", base / "closed" / "kept", EACCES},
+    };
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(file, past);
+    const auto readAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(base / "closed", readAndEnter);
+    if (root) fs::permissions(base, fs::perms::owner_all | fs::perms::others_exec);
+    {
+        test::LockedFolder lock(base / "locked");
+        if (!lock.locked()) GTEST_SKIP() << lock.why();
+        for (const Case& c : cases) {
+            const std::string error = test::inChildProcess([&] {
+                if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return std::string("(cannot be nobody)");
+                setKeptContentFolder(c.folder);
+                std::string error;
+                return writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace)
+                           ? std::string("written")
+                           : error;
+            });
+            EXPECT_EQ(error, "Cannot write the file \"" + file.string() +
+                                 "\": its old content cannot be kept while it is written over: the folder \"" +
+                                 c.folder.string() + "\" cannot be made: " + std::strerror(c.error))
+                << c.what;
+            EXPECT_TRUE(contentOf(file) == old) << c.what;
+            EXPECT_TRUE(fs::last_write_time(file) == past) << c.what;
+        }
+    }
+    fs::permissions(base, fs::perms::owner_all);
+    fs::permissions(base / "closed", fs::perms::owner_all);
+}
+
+// The old content is on disk before a byte of the file is written over: the
+// copy, its companion, the folder that holds them and, for a folder made
+// just now, the folder above it are each synced first, and when one of these
+// syncs fails the file is not touched and nothing is left beside the copies.
+TEST_F(FilesTest, TheOldContentIsSyncedBeforeTheFileIsWrittenOver) {
+    struct Case {
+        const char* what;
+        test::Failure failure;
+        bool folderMadeNow;
+    };
+    const fs::path cacheFolder = kept.parent_path();
+    const Case cases[] = {
+        {"the companion's fsync", {.call = test::Call::Fsync, .within = kept}, false},
+        {"the copy's fsync", {.call = test::Call::Fsync, .within = kept, .skip = 1}, false},
+        {"the folder's sync after the companion", {.call = test::Call::Fsync, .only = kept}, false},
+        {"the folder's sync after the copy", {.call = test::Call::Fsync, .only = kept, .skip = 1}, false},
+        {"the sync of the folder above a new folder", {.call = test::Call::Fsync, .only = cacheFolder}, true},
+    };
     const std::string old = textOf(6000, "old");
     fs::create_directory(base / "locked");
     const fs::path file = write("locked/text.html", old);
-    const fs::path noFolder = write("plain", "a file, not a folder") / "kept";
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-    fs::last_write_time(file, past);
     test::LockedFolder lock(base / "locked");
     if (!lock.locked()) GTEST_SKIP() << lock.why();
-    setKeptContentFolder(noFolder);
-    std::string error;
-    EXPECT_FALSE(writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace));
-    EXPECT_EQ(error.rfind("Cannot write the file \"" + file.string() +
-                              "\": its old content cannot be kept while it is written over: the folder \"" +
-                              noFolder.string() + "\" cannot be made",
-                          0),
-              0u)
-        << error;
-    EXPECT_TRUE(contentOf(file) == old);
-    EXPECT_TRUE(fs::last_write_time(file) == past);
+    for (const Case& c : cases) {
+        fs::remove_all(kept);
+        if (!c.folderMadeNow) fs::create_directory(kept);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+        fs::last_write_time(file, past);
+        std::string error;
+        bool ok;
+        {
+            test::FailingCall failing(c.failure);
+            ok = writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace);
+            EXPECT_EQ(failing.failed(), 1) << c.what;
+        }
+        EXPECT_FALSE(ok) << c.what;
+        const std::string why = c.folderMadeNow
+                                    ? "its old content cannot be kept while it is written over: the folder \"" +
+                                          kept.string() + "\" cannot be made: "
+                                    : "its old content cannot be kept in \"" + kept.string() +
+                                          "\" while it is written over: ";
+        EXPECT_EQ(error, "Cannot write the file \"" + file.string() + "\": " + why + std::strerror(EIO)) << c.what;
+        EXPECT_TRUE(contentOf(file) == old) << c.what;
+        EXPECT_TRUE(fs::last_write_time(file) == past) << c.what << ": written to";
+        EXPECT_EQ(namesIn(kept), std::vector<std::string>{}) << c.what;
+    }
 }
 
 // When the old content cannot be put back either, the kept copy stays and
 // the message says where it is; so it does after a crash, and the notice
-// names the file and the copy.
+// names the file by its whole path (a relative one made whole) and the copy.
+// The copy and the companion that records the path are the user's alone.
 TEST_F(FilesTest, OldContentThatCannotBePutBackIsKept) {
     const std::string old = textOf(6000, "old");
     fs::create_directory(base / "locked");
     const fs::path file = write("locked/text.html", old);
     test::LockedFolder lock(base / "locked");
     if (!lock.locked()) GTEST_SKIP() << lock.why();
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
     std::string error;
     {
         // The write stops after 2500 bytes, and so does the put-back.
@@ -694,15 +771,20 @@ TEST_F(FilesTest, OldContentThatCannotBePutBackIsKept) {
     std::vector<fs::path> copies = keptContents();
     ASSERT_EQ(copies.size(), 1u) << error;
     EXPECT_TRUE(contentOf(copies[0]) == old);
-    EXPECT_EQ(fs::status(copies[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(copies[0]).permissions(), ownerOnly);
+    EXPECT_EQ(fs::status(keptContentCompanion(copies[0])).permissions(), ownerOnly);
+    EXPECT_EQ(contentOf(keptContentCompanion(copies[0])), file.string());
     EXPECT_EQ(error, "Cannot write the file \"" + file.string() + "\": " + std::strerror(EIO) +
                          "; its old content could not be put back: it is kept in \"" + copies[0].string() + "\"");
     fs::remove(copies[0]);
+    fs::remove(keptContentCompanion(copies[0]));
 
     std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
     const std::string result = test::inChildProcess([&] {
+        if (::chdir(base.c_str()) != 0) return std::string("(cannot enter the folder)");
         test::FailingCall crash({.call = test::Call::Pwrite, .only = file, .bytes = 2500, .kill = true});
-        writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace);
+        writeFileAtomically("locked/text.html", textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace);
         return std::string("the process went on");
     });
     EXPECT_EQ(result.rfind("(the child process ended abnormally", 0), 0u) << result;
@@ -710,9 +792,51 @@ TEST_F(FilesTest, OldContentThatCannotBePutBackIsKept) {
     copies = keptContents();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(contentOf(copies[0]) == old);
+    const fs::path whole = fs::canonical(base) / "locked" / "text.html";
     EXPECT_EQ(keptContentNotice(copies[0]),
-              "A save that wrote over \"text.html\" in place did not finish; the file's old content is kept in \"" +
-                  copies[0].string() + "\".");
+              "A save that wrote over \"" + whole.string() +
+                  "\" in place did not finish; the file's old content is kept in \"" + copies[0].string() + "\".");
+}
+
+// The notice believes the companion only as far as it holds the whole path
+// of a file of the copy's name, in UTF-8 without control characters; else,
+// as for a copy left without one, it names the file by its name alone. A
+// companion that is not a file never stops the start-up. Companions are not
+// copies.
+TEST_F(FilesTest, TheNoticeNamesTheFileAsFarAsTheCompanionCanBeTrusted) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> companion;  // none: no companion
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a whole path", "/home/reader/Chansons/été.html", "/home/reader/Chansons/été.html"},
+        {"no companion", std::nullopt, "été.html"},
+        {"a relative path", "Chansons/été.html", "été.html"},
+        {"another file's path", "/home/reader/Chansons/other.html", "été.html"},
+        {"invalid UTF-8", "/home/reader/\xFF\xFE/été.html", "été.html"},
+        {"a line end", "/home/reader/x\n/été.html", "été.html"},
+        {"an empty file", "", "été.html"},
+        {"a path too long for one", "/" + std::string(5000, 'a') + "/été.html", "été.html"},
+        {"a FIFO", "(fifo)", "été.html"},
+    };
+    fs::create_directory(kept);
+    const fs::path copy = kept / "Ab12Cd34-été.html";
+    std::ofstream(copy) << "the old page";
+    for (const Case& c : cases) {
+        const fs::path companion = keptContentCompanion(copy);
+        fs::remove(companion);
+        if (c.companion == "(fifo)") ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0);
+        else if (c.companion) std::ofstream(companion, std::ios::binary) << *c.companion;
+        const std::string notice = test::inChildProcess([&] {
+            ::alarm(10);
+            return keptContentNotice(copy);
+        });
+        EXPECT_EQ(notice, std::string("A save that wrote over \"") + c.named +
+                              "\" in place did not finish; the file's old content is kept in \"" + copy.string() + "\".")
+            << c.what;
+        EXPECT_EQ(keptContents(), std::vector<fs::path>{copy}) << c.what;
+    }
 }
 
 TEST(FilesCorpus, ReadsChosenLinesOfARealText) {
