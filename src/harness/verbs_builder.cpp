@@ -4,6 +4,7 @@
 
 #include "core/builder/builder.h"
 #include "core/util/files.h"
+#include "core/util/paths.h"
 #include "core/util/services.h"
 
 #include <cstdio>
@@ -40,14 +41,19 @@ bool replaceAnswer(const Options& o, bool& ok) {
     return true;
 }
 
-int outcomeStatus(BuildOutcome outcome, const std::string& name) {
+// The existing dictionary a kept build leaves unchanged is the folder the
+// builder took the name for (the exact name, else the one differing from it
+// only in letter case or composition): it is named as it stands.
+int outcomeStatus(BuildOutcome outcome, const fs::path& dictionaryFolder, const std::string& name) {
     switch (outcome) {
     case BuildOutcome::Built:
         return kOk;
-    case BuildOutcome::KeptExisting:
-        std::fprintf(stderr, "kept: the existing dictionary \"%s\" was left unchanged\n",
-                     name.c_str());
+    case BuildOutcome::KeptExisting: {
+        const fs::path existing = paths::findNamedChild(dictionaryFolder, name).path;
+        const std::string kept = existing.empty() ? name : existing.filename().string();
+        std::fprintf(stderr, "kept: the existing dictionary \"%s\" was left unchanged\n", kept.c_str());
         return kFailed;
+    }
     case BuildOutcome::Failed:
         break;
     }
@@ -79,7 +85,7 @@ const HarnessVerb makeVerb("make-dictionary", kMakeUsage, [](const std::vector<s
         mDDMod_MakeDicFromText(source, *o.value("--dictionary-folder"), name, log.observer, {},
                                edition ? 1 : 0, o.has("--line-numbers"), edition);
     if (o.has("--times")) log.printTimes();
-    return outcomeStatus(outcome, name);
+    return outcomeStatus(outcome, *o.value("--dictionary-folder"), name);
 });
 
 const char* kRecordsUsage =
@@ -101,7 +107,7 @@ const HarnessVerb recordsVerb(
         BuildOutcome outcome = mDDMod_MakeDictionary(o.positionals[0], *o.value("--dictionary-folder"),
                                                      *o.value("--name"), log.observer);
         if (o.has("--times")) log.printTimes();
-        return outcomeStatus(outcome, *o.value("--name"));
+        return outcomeStatus(outcome, *o.value("--dictionary-folder"), *o.value("--name"));
     });
 
 } // namespace

@@ -99,14 +99,16 @@ bool mSrcMod_IsDicFolder(const std::filesystem::path& folder);
 
 // Appends to list the dictionary folders that name stands for: mode 0 one
 // dictionary of the dictionary folder; any other mode "All  " (ignoring case)
-// for every visible complete dictionary, else the members of that group.
-// Shows "No dictionary is avaiblable." when nothing was found. A name that is
-// not a safe single path component is not found.
+// for every visible complete dictionary, else the members of that group,
+// each taken where every reader of its name takes it. Shows "No dictionary
+// is avaiblable." when nothing was found and no other message said why. A
+// name that is not a safe single path component is not found.
 void mSrcMod_GetDicFolders(const SearchFolders& folders, const std::string& name, int dicMode,
                            std::vector<std::filesystem::path>& list);
 
-// The "Qtx", "txt" and "qtxS" files of a dictionary given by name, looked up
-// in the dictionary folder and then inside the group folders. The result may
+// The "Qtx", "txt" and "qtxS" files of a dictionary given by name, in the
+// folder every reader of that name takes (the dictionary folder, then the
+// group folders, tier by tier: search::resolveDictionary). The result may
 // not exist; an empty path means no dictionary folder of that name was found
 // (or the name is not a safe path component). The parent of a non-empty
 // result is the dictionary folder.

@@ -40,19 +40,64 @@ std::vector<ListedItem> listVisible(const fs::path& folder, std::error_code* err
     return items;
 }
 
+namespace {
+
+// Several items of folder that name could equally mean: none is read, since
+// any one of them could give another dictionary's text.
+void reportUnclear(const fs::path& folder, std::string_view name, const std::vector<std::string>& clashing,
+                   bool* reported) {
+    std::string text = "\"";
+    text.append(name).append("\" is not clear: \"").append(folder.string()).append("\" holds ");
+    text.append(paths::quotedNames(clashing))
+        .append(", whose names differ only in letter case. Rename them so that no two of them differ only in "
+                "letter case.");
+    showMessage(text);
+    if (reported) *reported = true;
+}
+
+// The child of folder with a name from outside (a group's name): the item
+// paths::findNamedChild finds, else folder / name. Empty when the name is
+// not one safe path component or folder is empty, and when the name is
+// unclear (a message says so and reported is set).
 fs::path childNamed(const fs::path& folder, std::string_view name, bool* reported) {
     if (folder.empty() || !paths::isSafeComponent(name)) return {};
     paths::NamedChild child = paths::findNamedChild(folder, name);
     if (!child.clashing.empty()) {
-        showMessage("\"" + std::string(name) + "\" is not clear: \"" + folder.string() + "\" holds " +
-                    paths::quotedNames(child.clashing) +
-                    ", whose names differ only in letter case. Rename them so that no two of them differ "
-                    "only in letter case.");
-        if (reported) *reported = true;
+        reportUnclear(folder, name, child.clashing, reported);
         return {};
     }
     if (!child.path.empty()) return child.path;
     return folder / fs::path(std::string(name));
+}
+
+}  // namespace
+
+fs::path resolveDictionary(const SearchFolders& folders, std::string_view name, bool* reported, bool inGroups) {
+    if (!paths::isSafeComponent(name)) return {};
+    // Each place answers with its closest tier; the closest over all places
+    // wins, the earlier place among equals. An exact name ends the search.
+    fs::path bestPlace;
+    paths::NamedChild best;
+    auto ask = [&](const fs::path& place) {
+        paths::NamedChild child = paths::findNamedChild(place, name);
+        if (child.match < best.match) {
+            bestPlace = place;
+            best = std::move(child);
+        }
+        return best.match == paths::NameMatch::Exact;
+    };
+    if (!ask(folders.dictionaryFolder) && inGroups) {
+        for (const ListedItem& item : listVisible(folders.dictionaryGroupFolder)) {
+            if (!item.isFolder) continue;
+            if (ask(item.path)) break;
+            backgroundTask();
+        }
+    }
+    if (!best.clashing.empty()) {
+        reportUnclear(bestPlace, name, best.clashing, reported);
+        return {};
+    }
+    return best.path;
 }
 
 bool itemExists(const fs::path& p) {
@@ -100,18 +145,26 @@ bool mSrcMod_IsDicFolder(const fs::path& folder) {
 
 namespace {
 
-// The members of a group folder. Returns false after reporting a failure to
-// read or write its "index.txt"; the list is then left as it was.
-bool getGroupDicFolders(const SearchFolders& folders, const fs::path& group,
-                        std::vector<fs::path>& list) {
+// The members of a group folder. Every name, from its "index.txt" or from
+// its own dictionaries, is read where resolveDictionary takes it, as the
+// text references the search gives will be. Sets reported when a message
+// has said why something is left out (a failure to read or write its
+// "index.txt", which leaves the list as it was; a name that is unclear).
+void getGroupDicFolders(const SearchFolders& folders, const fs::path& group, std::vector<fs::path>& list,
+                        bool& reported) {
     const fs::path index = findChildIgnoringCase(group, "index.txt");
     std::vector<fs::path> found;
+    auto add = [&](std::string_view name) {
+        const fs::path dic = resolveDictionary(folders, name, &reported);
+        if (isFolderItem(dic) && mSrcMod_IsDicFolder(dic)) found.push_back(dic);
+    };
     if (itemExists(index)) {
-        // Reading branch: each line names a dictionary of the dictionary folder.
+        // Reading branch: each line names a dictionary.
         LineReader reader(index);
         if (!reader.isOpen() || isFolderItem(index)) {
             showMessage("mSrcMod_GetGroupDicFolders: cannot read \"" + index.string() + "\".");
-            return false;
+            reported = true;
+            return;
         }
         std::string line;
         bool first = true;
@@ -119,21 +172,21 @@ bool getGroupDicFolders(const SearchFolders& folders, const fs::path& group,
             std::string_view name = line;
             if (first) name = utf8::stripBom(name);
             first = false;
-            fs::path dic = childNamed(folders.dictionaryFolder, name);
-            if (isFolderItem(dic) && mSrcMod_IsDicFolder(dic)) found.push_back(dic);
+            add(name);
             backgroundTask();
         }
         if (reader.failed()) {
             showMessage("mSrcMod_GetGroupDicFolders: cannot read \"" + index.string() + "\".");
-            return false;
+            reported = true;
+            return;
         }
     } else {
-        // Writing branch: the group's own complete dictionaries serve this
-        // search, and their names become the group's "index.txt".
+        // Writing branch: the group's own complete dictionaries become the
+        // group's "index.txt" and serve this search.
         std::string content;
         for (const ListedItem& item : listVisible(group)) {
             if (item.isFolder && mSrcMod_IsDicFolder(item.path)) {
-                found.push_back(item.path);
+                add(item.name);
                 content += item.name;
                 content += '\n';
             }
@@ -142,11 +195,11 @@ bool getGroupDicFolders(const SearchFolders& folders, const fs::path& group,
         std::string error;
         if (!writeFileAtomically(index, content, error)) {
             showMessage("mSrcMod_GetGroupDicFolders: " + error);
-            return false;
+            reported = true;
+            return;
         }
     }
     list.insert(list.end(), found.begin(), found.end());
-    return true;
 }
 
 }  // namespace
@@ -155,7 +208,7 @@ void mSrcMod_GetDicFolders(const SearchFolders& folders, const std::string& name
                            std::vector<fs::path>& list) {
     bool reported = false;
     if (dicMode == kDicModeSingle) {
-        fs::path dic = childNamed(folders.dictionaryFolder, name, &reported);
+        fs::path dic = resolveDictionary(folders, name, &reported, false);
         if (mSrcMod_IsDicFolder(dic)) list.push_back(dic);
     } else if (casefold::ciEquals(name, "ALL  ")) {
         std::error_code ec;
@@ -172,7 +225,7 @@ void mSrcMod_GetDicFolders(const SearchFolders& folders, const std::string& name
         }
     } else {
         fs::path group = childNamed(folders.dictionaryGroupFolder, name, &reported);
-        if (isFolderItem(group)) reported = !getGroupDicFolders(folders, group, list);
+        if (isFolderItem(group)) getGroupDicFolders(folders, group, list, reported);
     }
     if (list.empty() && !reported) showMessage("No dictionary is avaiblable.");
 }
@@ -181,23 +234,8 @@ namespace search {
 
 fs::path locateDictionaryFile(const SearchFolders& folders, const std::string& dicName, const char* fileName,
                               bool* reported) {
-    if (!paths::isSafeComponent(dicName)) return {};
-    bool clash = false;
-    fs::path dic = childNamed(folders.dictionaryFolder, dicName, &clash);
-    if (itemExists(dic)) return findChildIgnoringCase(dic, fileName);
-    // A name that could mean several folders is looked for no further (the
-    // group folder is not even listed).
-    if (!clash) {
-        for (const ListedItem& item : listVisible(folders.dictionaryGroupFolder)) {
-            if (!item.isFolder) continue;
-            fs::path inGroup = childNamed(item.path, dicName, &clash);
-            if (clash) break;
-            if (itemExists(inGroup)) return findChildIgnoringCase(inGroup, fileName);
-            backgroundTask();
-        }
-    }
-    if (reported) *reported = clash;
-    return {};
+    const fs::path dic = resolveDictionary(folders, dicName, reported);
+    return dic.empty() ? fs::path() : findChildIgnoringCase(dic, fileName);
 }
 
 }  // namespace search

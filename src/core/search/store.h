@@ -22,20 +22,24 @@ struct ListedItem {
 // listing broke off. error, when given, says why the listing failed.
 std::vector<ListedItem> listVisible(const std::filesystem::path& folder, std::error_code* error = nullptr);
 
-// The child of folder with a name that came from outside (typed, read from
-// a file, taken from a text reference): the item of exactly that name, else
-// the one item whose name equals it ignoring letter case and composition
-// (paths::findNamedChild). Empty when the name is not one safe path component
-// or folder is empty, and when several items differ from the name only in
-// letter case: a message then names them (and reported, when given, is set),
-// since reading any one of them could give another dictionary's text.
-std::filesystem::path childNamed(const std::filesystem::path& folder, std::string_view name,
-                                 bool* reported = nullptr);
+// The folder of the dictionary a name from outside (typed, a group's
+// "index.txt" line, a text reference) stands for. Every reader of a
+// dictionary named by text comes here, so a lookup and the reading of what
+// it found take the same folder. The places are the dictionary folder, then
+// (with inGroups) each visible group folder in listing order; they are asked
+// in tiers: the exact name in every place, then the same composed form, then
+// the name ignoring case. The first place that has an item in a tier
+// decides. Several items in that place and tier are a clash: a message names
+// them, reported (when given) is set and nothing comes back. Empty too when
+// nothing fits or the name is not one safe path component. The item found is
+// not checked for being a (complete) dictionary.
+std::filesystem::path resolveDictionary(const SearchFolders& folders, std::string_view name,
+                                        bool* reported = nullptr, bool inGroups = true);
 
-// A file (fileName, found ignoring case) of the dictionary dicName: in the
-// dictionary folder, else in the first group folder that holds it. Empty when
-// no folder of that name is found; reported is set when a message has said
-// why (names that clash), so the caller need not add its own.
+// A file (fileName, found ignoring case) of the dictionary dicName, in the
+// folder resolveDictionary gives. Empty when no folder of that name is
+// found; reported is set when a message has said why (names that clash), so
+// the caller need not add its own.
 std::filesystem::path locateDictionaryFile(const SearchFolders& folders, const std::string& dicName,
                                            const char* fileName, bool* reported = nullptr);
 

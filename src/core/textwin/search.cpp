@@ -1,6 +1,7 @@
 // The text window's search lines and its full-text search.
 #include "core/textwin/textwin.h"
 
+#include "core/search/store.h"
 #include "core/util/casefold.h"
 #include "core/util/files.h"
 #include "core/util/folding.h"
@@ -109,9 +110,10 @@ bool surelyAbsent(const fs::path& folder, std::string_view name) {
 
 bool mMakeTextArraySearch(LoadedText& text, const SearchFolders& folders, PrepareProgress* progress) {
     if (!text.pTextArray_Search.empty()) return true;
-    const fs::path qtx = mSrcMod_GetQtxFi(folders, text.pCurrentTextTitle);
+    bool reported = false;  // an unclear name has been reported
+    const fs::path qtx = search::locateDictionaryFile(folders, text.pCurrentTextTitle, "Qtx", &reported);
     if (qtx.empty()) {
-        showMessage("mMakeTextArraySearch: qtxfi is not found.");
+        if (!reported) showMessage("mMakeTextArraySearch: qtxfi is not found.");
         // A plain text's search lines are made from the lines in memory (only
         // the cache is lost); an edition text's display lines are in its folder.
         if (text.pEdEl) return false;

@@ -1,6 +1,8 @@
 // The loaded text: its line store, loading, line requests and quotation.
 #include "core/textwin/textwin.h"
 
+#include "core/search/store.h"
+
 #include "core/util/files.h"
 #include "core/util/lines.h"
 #include "core/util/services.h"
@@ -87,10 +89,11 @@ bool readLineFile(const fs::path& file, LineStore& out) {
 // Loading
 
 bool loadText(LoadedText& text, const SearchFolders& folders, const std::string& dicName) {
-    const fs::path qtx = mSrcMod_GetQtxFi(folders, dicName);
+    bool reported = false;  // an unclear name has been reported
+    const fs::path qtx = search::locateDictionaryFile(folders, dicName, "Qtx", &reported);
     LineStore lines;
     if (qtx.empty() || !readLineFile(qtx, lines)) {
-        showMessage("Something wrong. QtxFi is not found.");
+        if (!reported) showMessage("Something wrong. QtxFi is not found.");
         return false;
     }
     std::error_code ec;

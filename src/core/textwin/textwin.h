@@ -93,8 +93,10 @@ struct LoadedText {
 // Loads the line file of dictionary dicName into text (choosing it in the
 // dictionary popup). Reads into temporaries and replaces the loaded text
 // only on success: the title, the lines, pEdEl, the range (the whole text)
-// and unprepared search lines. When no dictionary folder of that name holds
-// a readable line file, shows "Something wrong. QtxFi is not found." and
+// and unprepared search lines. The folder is the one every reader of a
+// dictionary name takes (search::resolveDictionary). When no dictionary
+// folder of that name holds a readable line file, shows "Something wrong.
+// QtxFi is not found." (or only the message that the name is unclear) and
 // returns false with the previous text kept.
 bool loadText(LoadedText& text, const SearchFolders& folders, const std::string& dicName);
 
@@ -144,7 +146,8 @@ public:
 // the cache is written anew, atomically (a failure to write it is kept in
 // cacheWriteError and does not stop the search).
 // When no dictionary folder holds the loaded title any more, shows
-// "mMakeTextArraySearch: qtxfi is not found."; a plain text is then still
+// "mMakeTextArraySearch: qtxfi is not found." (or only the message that the
+// title has become unclear); a plain text is then still
 // prepared from its lines in memory (without the cache), while an edition
 // text, whose display lines are only in its folder, is not. An edition text
 // whose "FindQtx" may be there but cannot be read shows

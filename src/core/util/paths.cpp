@@ -36,6 +36,7 @@ NamedChild findNamedChild(const fs::path& folder, std::string_view name) {
     const fs::path exact = folder / fs::path(std::string(name));
     if (fs::exists(fs::symlink_status(exact, ec))) {
         found.path = exact;
+        found.match = NameMatch::Exact;
         return found;
     }
     const std::string wanted = utf8::composed(name);
@@ -47,6 +48,7 @@ NamedChild findNamedChild(const fs::path& folder, std::string_view name) {
         else if (casefold::ciEquals(form, wanted)) ignoringCase.push_back(std::move(entry));
     }
     std::vector<std::string>& closest = canonical.empty() ? ignoringCase : canonical;
+    if (!closest.empty()) found.match = canonical.empty() ? NameMatch::IgnoringCase : NameMatch::Composed;
     if (closest.size() == 1) {
         found.path = folder / closest.front();
     } else if (closest.size() > 1) {

@@ -22,10 +22,19 @@ std::string refusalReason(std::string_view name);
 // folders on disk, stay as they are).
 bool nameStartsWithIgnoringCase(std::string_view name, std::string_view prefix);
 
+// How close an item's name comes to a name, closest first.
+enum class NameMatch {
+    Exact,         // the same bytes
+    Composed,      // canonically equal (the same composed form)
+    IgnoringCase,  // equal ignoring letter case, composed forms compared
+    None
+};
+
 // The item of a folder that a name means.
 struct NamedChild {
     std::filesystem::path path;         // empty when no item, or no one item, is meant
     std::vector<std::string> clashing;  // the names of the items that could all be meant
+    NameMatch match = NameMatch::None;  // how close the item, or the clashing items, came
 };
 // The item named exactly name; else the one item whose name is canonically
 // equal to it; else the one item whose name equals it ignoring letter case

@@ -274,6 +274,32 @@ TEST(Mends, TheHarnessRefusesAFileCalledDotTxt) {
     EXPECT_TRUE(fs::is_empty(dir / "dics"));
 }
 
+// A build kept over a dictionary whose folder differs from the name given
+// only in letter case names that folder as it stands.
+TEST(Mends, TheHarnessNamesTheKeptFolder) {
+    TempDir dir;
+    const fs::path dics = dir / "dics";
+    fs::create_directories(dics);
+    writeFile(dir / "a.txt", "li chevaliers\n");
+    {
+        RecordingServices services;
+        RecordingBuildObserver log;
+        ScopedServices scope(services);
+        ASSERT_EQ(mDDMod_MakeDicFromText(dir / "a.txt", dics, "Roman de Th\u00E8bes", log, {}, 0, false, false),
+                  BuildOutcome::Built);
+    }
+    const std::string cmd = std::string(TARSIVEL_HARNESS) + " make-dictionary --dictionary-folder '" +
+                            dics.string() + "' --name 'roman de th\u00E8bes' --replace no '" +
+                            (dir / "a.txt").string() + "' 2>'" + (dir / "err").string() + "'";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(contains(readFile(dir / "err"),
+                         "kept: the existing dictionary \"Roman de Th\u00E8bes\" was left unchanged\n"))
+        << readFile(dir / "err");
+    EXPECT_EQ(listNames(dics), std::vector<std::string>{"Roman de Th\u00E8bes"});
+}
+
 TEST(Mends, StaleScratchFoldersAreRemoved) {
     TempDir dir;
     const fs::path dics = dir / "dics";

@@ -17,6 +17,32 @@ protected:
         for (const auto& p : list) out.push_back(fs::relative(p, root).string());
         return out;
     }
+    // makeT's dictionary where every line a reader reaches carries tag: the
+    // display text of "ind" (" roi (tag)" at line 8), the "txt" lines
+    // ("tag 1" to "tag 8") and the one line of "qtx" and "qtxS" ("line of tag").
+    fs::path makeTagged(const fs::path& parent, const std::string& name, const std::string& tag) {
+        const fs::path d = makeT(parent, name);
+        std::string ind = readFile(d / "ind");
+        for (std::size_t p; (p = ind.find(" (" + name + ")")) != std::string::npos;)
+            ind.replace(p, name.size() + 3, " (" + tag + ")");
+        writeFile(d / "ind", ind);
+        std::string txt;
+        for (int i = 1; i <= 8; ++i) txt += tag + " " + std::to_string(i) + "\n";
+        writeFile(d / "txt", txt);
+        writeFile(d / "qtx", "line of " + tag + "\n");
+        writeFile(d / "qtxS", "line of " + tag + "\n");
+        return d;
+    }
+    // What the readers of a dictionary name give: the "txt" line 8, whether
+    // the quotation of line 1 holds "line of tag", whether narrowing line 1
+    // by tag keeps it.
+    void expectReadsTag(const std::string& name, const std::string& tag, const std::string& what) {
+        EXPECT_EQ(mSrcMod_GetText(state, folders, {name + "__SDLM__8"}), tag + " 8\n\n") << what;
+        const std::string html = mSrcMod_GetQtxHtml(state, folders, name, "x", {1}, 0, false);
+        EXPECT_NE(html.find("line of " + tag + "<br>"), std::string::npos) << what << ": " << html;
+        std::vector<int32_t> numbers{1};
+        EXPECT_TRUE(mSrcMod_NarrowDown(state, folders, name, numbers, tag, 0)) << what;
+    }
     static std::vector<std::string> texts(const std::vector<MenuRow>& rows) {
         std::vector<std::string> out;
         for (const auto& r : rows) out.push_back(r.separator ? "-" : r.text);
@@ -89,12 +115,14 @@ TEST_F(Store, GroupWithoutIndexWritesIt) {
     writeFile(folders.dictionaryGroupFolder / "G" / "notes.txt", "x");
     EXPECT_EQ(resolve("G", 1), (std::vector<std::string>{"DictionaryGroupFolder/G/P", "DictionaryGroupFolder/G/Q"}));
     EXPECT_EQ(readFile(folders.dictionaryGroupFolder / "G" / "index.txt"), "P\nQ\n");
-    EXPECT_TRUE(rec.messages.empty());
-    // Later searches look the names up in the dictionary folder.
-    EXPECT_TRUE(resolve("G", 1).empty());
-    EXPECT_EQ(rec.messages, std::vector<std::string>{"No dictionary is avaiblable."});
+    // Later searches take each name where every reader of it takes it: the
+    // group's own, until the dictionary folder holds one of that name.
+    EXPECT_EQ(resolve("G", 1), (std::vector<std::string>{"DictionaryGroupFolder/G/P", "DictionaryGroupFolder/G/Q"}));
     makeT(folders.dictionaryFolder, "Q");
+    EXPECT_EQ(resolve("G", 1), (std::vector<std::string>{"DictionaryGroupFolder/G/P", "DictionaryFolder/Q"}));
+    fs::remove(folders.dictionaryGroupFolder / "G" / "P" / "KWTB");
     EXPECT_EQ(resolve("G", 1), std::vector<std::string>{"DictionaryFolder/Q"});
+    EXPECT_TRUE(rec.messages.empty());
 }
 
 TEST_F(Store, EmptyGroupWritesAnEmptyIndex) {
@@ -177,19 +205,101 @@ TEST_F(Store, NamesFindTheirOwnFolderOrSayWhichNamesClash) {
     EXPECT_EQ(rec.messages.size(), 1u);  // the group's line "roman"
     rec.messages.clear();
 
-    // A group's own "roman" is not read in place of the unclear one.
-    makeT(folders.dictionaryGroupFolder / "H", "roman");
-    const std::string clash =
-        "\"roman\" is not clear: \"" + dics.string() +
-        "\" holds \"ROMAN\" and \"Roman\", whose names differ only in letter case. Rename them so that no "
-        "two of them differ only in letter case.";
+    // A group's own "roman" is the exact name: every reader takes it, but
+    // the single-dictionary mode looks in the dictionary folder alone. A name
+    // that equals both "ROMAN" and "Roman" ignoring case, and no name
+    // exactly, is unclear in the dictionary folder, which is asked first: no
+    // group's folder is read in its place, and one message says why.
+    makeTagged(folders.dictionaryGroupFolder / "H", "roman", "groupH");
+    writeFile(folders.dictionaryGroupFolder / "U" / "index.txt", "rOman\n");
+    const auto clash = [&](const std::string& name) {
+        return "\"" + name + "\" is not clear: \"" + dics.string() +
+               "\" holds \"ROMAN\" and \"Roman\", whose names differ only in letter case. Rename them so that "
+               "no two of them differ only in letter case.";
+    };
     EXPECT_TRUE(resolve("roman", 0).empty());
-    EXPECT_TRUE(mSrcMod_GetTxtFi(folders, "roman").empty());
-    EXPECT_EQ(mSrcMod_GetText(state, folders, {"roman__SDLM__1"}), "\n\n");
-    EXPECT_EQ(mSrcMod_GetQtxHtml(state, folders, "roman", "x", {1}, 0, false), "");
+    EXPECT_EQ(rec.messages, std::vector<std::string>{clash("roman")});
+    rec.messages.clear();
+    expectReadsTag("roman", "groupH", "roman");
+    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_TRUE(mSrcMod_GetTxtFi(folders, "rOman").empty());
+    EXPECT_EQ(mSrcMod_GetText(state, folders, {"rOman__SDLM__1"}), "\n\n");
+    EXPECT_EQ(mSrcMod_GetQtxHtml(state, folders, "rOman", "x", {1}, 0, false), "");
     std::vector<int32_t> numbers{1};
-    EXPECT_FALSE(mSrcMod_NarrowDown(state, folders, "roman", numbers, "x", 0));
-    EXPECT_EQ(rec.messages, std::vector<std::string>(5, clash));
+    EXPECT_FALSE(mSrcMod_NarrowDown(state, folders, "rOman", numbers, "x", 0));
+    EXPECT_TRUE(resolve("U", 1).empty());  // no "No dictionary is avaiblable." after it
+    EXPECT_EQ(rec.messages, std::vector<std::string>(5, clash("rOman")));
+}
+
+// A lookup and the reading of the references it gives take a name to the
+// same folder, on the first search of a group (which writes its
+// "index.txt") and on the next: the exact name in the dictionary folder,
+// then in each group folder in order; then the same composed form, in the
+// same order of places; then the name ignoring case. Each case reads the
+// lines its own folder holds, through the word list, the text, the
+// quotation and narrowing.
+TEST_F(Store, ALookupAndItsReadersTakeANameToOneFolder) {
+    struct Dic {
+        std::string group;  // "": the dictionary folder
+        std::string name, tag;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Dic> dics;
+        std::string group;  // looked up with "roi" when not ""
+        std::string name, tag;
+    };
+    const std::string etude = "\u00E9tude", nfdEtude = test::decomposed(etude);
+    const Case cases[] = {
+        {"a group's own name beside one equal ignoring case",
+         {{"", "abc", "home"}, {"G", "Abc", "grp"}}, "G", "Abc", "grp"},
+        {"two groups, the second", {{"A", "abc", "alpha"}, {"B", "Abc", "beta"}}, "B", "Abc", "beta"},
+        {"two groups, the first", {{"A", "abc", "alpha"}, {"B", "Abc", "beta"}}, "A", "abc", "alpha"},
+        {"an exact group name beside two unclear ones",
+         {{"", "abc", "home"}, {"", "Abc", "other"}, {"G", "ABC", "grp"}}, "G", "ABC", "grp"},
+        {"one name in both places", {{"", "Ganelon", "home"}, {"Geste", "Ganelon", "geste"}}, "Geste", "Ganelon",
+         "home"},
+        {"the composed form before case, in one folder",
+         {{"", nfdEtude, "nfd"}, {"", "\u00C9tude", "cased"}}, "", etude, "nfd"},
+        {"the composed form before case, across places",
+         {{"", "\u00C9tude", "cased"}, {"G", nfdEtude, "nfd"}}, "", etude, "nfd"},
+        {"case in the first place that has it", {{"", "\u00C9tude", "cased"}, {"G", nfdEtude, "nfd"}}, "",
+         "\u00C9TUDE", "cased"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        folders.dictionaryFolder = root / std::to_string(i) / "DictionaryFolder";
+        folders.dictionaryGroupFolder = root / std::to_string(i) / "DictionaryGroupFolder";
+        fs::create_directories(folders.dictionaryFolder);
+        fs::create_directories(folders.dictionaryGroupFolder);
+        for (const Dic& d : c.dics)
+            makeTagged(d.group.empty() ? folders.dictionaryFolder : folders.dictionaryGroupFolder / d.group, d.name,
+                       d.tag);
+        for (int search = 0; search < (c.group.empty() ? 0 : 2); ++search) {
+            const WordListRows rows = lookup(c.group, 1, 0, "roi");
+            EXPECT_EQ(rows.rows.size(), 1u) << c.what;
+            if (rows.rows.size() != 1) continue;
+            EXPECT_NE(rows.rows[0].display.find("(" + c.tag + ")"), std::string::npos) << c.what;
+            EXPECT_EQ(rows.rows[0].reference, c.name + "__SDLM__8") << c.what;
+        }
+        expectReadsTag(c.name, c.tag, c.what);
+        EXPECT_TRUE(rec.messages.empty()) << c.what << ": " << rec.messages.front();
+        rec.messages.clear();
+    }
+}
+
+// The line caches hold a dictionary by its name and its file: a name read
+// from another folder than last time is read anew.
+TEST_F(Store, ANameThatMovesToAnotherFolderIsReadThere) {
+    makeTagged(folders.dictionaryFolder, "abc", "home");
+    makeTagged(folders.dictionaryGroupFolder / "G", "Abc", "grp");
+    expectReadsTag("abc", "home", "abc");
+    expectReadsTag("Abc", "grp", "Abc");
+    makeTagged(folders.dictionaryGroupFolder / "G", "Ganelon", "geste");
+    expectReadsTag("Ganelon", "geste", "in the group");
+    makeTagged(folders.dictionaryFolder, "Ganelon", "home");
+    expectReadsTag("Ganelon", "home", "in the dictionary folder");
+    EXPECT_TRUE(rec.messages.empty());
 }
 
 }  // namespace

@@ -106,6 +106,29 @@ TEST_F(TextWinTest, FailedLoadKeepsThePreviousText) {
     EXPECT_TRUE(text.pTextArray_Search.empty());
 }
 
+// A name is loaded from the folder every reader of it takes (the exact name
+// in a group before a name equal only ignoring case in the dictionary
+// folder), and a name that has become unclear is said once.
+TEST_F(TextWinTest, LoadTakesTheFolderEveryReaderTakesAndSaysAnUnclearNameOnce) {
+    makeText("abc", "home\n");
+    makeText("Abc", "group\n", folders.dictionaryGroupFolder / "G");
+    ASSERT_TRUE(load("Abc"));
+    EXPECT_EQ(text.pTextArray[0], "group");
+    makeText("Roman", "r\n");
+    ASSERT_TRUE(load("roman"));
+    EXPECT_TRUE(rec.messages.empty());
+    makeText("ROMAN", "R\n");
+    const std::string unclear = "\"roman\" is not clear: \"" + folders.dictionaryFolder.string() +
+                                "\" holds \"ROMAN\" and \"Roman\", whose names differ only in letter case. "
+                                "Rename them so that no two of them differ only in letter case.";
+    EXPECT_TRUE(mMakeTextArraySearch(text, folders));  // a plain text: made from its lines in memory
+    EXPECT_EQ(rec.messages, std::vector<std::string>{unclear});
+    rec.messages.clear();
+    EXPECT_FALSE(load("roman"));
+    EXPECT_EQ(rec.messages, std::vector<std::string>{unclear});
+    EXPECT_EQ(text.pTextArray[0], "r");
+}
+
 // ---------------------------------------------------------------------------
 // Line requests
 
