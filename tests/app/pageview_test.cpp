@@ -1543,6 +1543,39 @@ TEST(PageViewer, APageOfOneHugeLineShowsItsTopAtOnceAndKeepsTheTopTextWhenTheWho
     }
 }
 
+TEST(PageView, WhenALineCutAtTheTopGrowsEveryBlockShowsItsOwnPiece) {
+    // The top ends inside a line of some 3 MB, and the view has laid out
+    // that line's first pieces and those it was scrolled to when the whole
+    // arrives: the line's pieces move then, and no layout of the top's
+    // pieces may stand for the whole's.
+    std::string words;
+    for (int i = 0; words.size() < 3'000'000; ++i) words += "Karles" + std::to_string(i) + " ";
+    const std::string html = page("<p class=\"p1\">" + words + "</p>");
+    const auto top = std::make_shared<const pagemodel::Page>(pagemodel::parsePageTop(html));
+    ASSERT_TRUE(top->lastLineCut);
+    const auto whole = std::make_shared<const pagemodel::Page>(pagemodel::parsePage(html));
+    PageView view;
+    view.resize(600, 400);
+    view.setPage(top);
+    view.show();
+    pumpEvents();
+    view.verticalScrollBar()->setValue(40);
+    view.scrollByPixels(25);
+    view.viewport()->repaint();
+    view.extendPage(whole);
+    view.viewport()->repaint();
+    BlockMap& blocks = view.blockMap();
+    const std::size_t shown = blocks.blockOf(view.offsetAt(QPointF(1, 1)));
+    ASSERT_GE(shown, 35u);
+    for (std::size_t b = 0; b < shown + 30; ++b) {
+        const Piece piece = blocks.pieceOf(b);
+        qsizetype start = -1;
+        const QTextLayout& layout = view.layoutAt(piece.start, &start);
+        ASSERT_EQ(start, piece.start);
+        EXPECT_EQ(layout.text(), whole->text.mid(piece.start, piece.end - piece.start)) << "block " << b;
+    }
+}
+
 TEST(PageViewer, ANewerPageDropsTheParseOfAnOlderOneAndDeletionDuringAParseIsSafe) {
     const std::string older = page(longBody(20000, "older end"));
     const std::string newer = page(longBody(20000, "newer end"));
