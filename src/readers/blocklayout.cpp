@@ -174,6 +174,17 @@ TabGrid tabGrid(const QFont& font) {
     return {distance / 64, std::max<qreal>(0, std::ceil(space / 2 * 64) - 1 - onStop) / 64};
 }
 
+int boundaryOnRow(const QTextLine& row, int at, qreal x, std::u16string_view chars) {
+    if (textbreak::isCharacterBoundary(chars, std::size_t(at))) return at;
+    // Inside a cluster: an edge of it that is on the row (one is, unless
+    // the row is all inside the cluster: then the edge after it).
+    const int before = int(textbreak::previousCharacter(chars, std::size_t(at)));
+    const int after = int(textbreak::nextCharacter(chars, std::size_t(at)));
+    if (before < row.textStart()) return after;
+    if (after > row.textStart() + row.textLength()) return before;
+    return std::abs(x - row.cursorToX(before)) < std::abs(x - row.cursorToX(after)) ? before : after;
+}
+
 BlockLayout::BlockLayout(BlockMap& blocks) : blocks_(blocks) {}
 
 BlockLayout::Formats& BlockLayout::formatsOf(std::size_t style) {

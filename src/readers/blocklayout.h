@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,26 @@ struct TabGrid {
     qreal distance = 0, push = 0;
 };
 TabGrid tabGrid(const QFont& font);
+
+// Where the caret may stand on a row of a block's layout: on a grapheme
+// cluster boundary of the block's characters as the page has them (chars:
+// pieceChars), the boundaries Left and Right move by. Every position the view
+// takes from a point or from a row's edge goes through here, never straight
+// from Qt: QTextLine::xToCursor ends on its glyph clusters and at the edges
+// of the layout's items, and rows wrap at the layout's clusters, which may
+// cut a cluster of the page's text (small capitals put a letter in the
+// format of the small letters and its combining marks in the other, so in
+// another item; they make U+0345, a mark, the capital U+0399; HarfBuzz gives
+// U+200C a glyph cluster of its own).
+//
+// at (a position in the layout) itself when it is a boundary, else the edge
+// of its cluster that is on the row, the nearer to x when both are.
+int boundaryOnRow(const QTextLine& row, int at, qreal x, std::u16string_view chars);
+// The position nearest x on the row: a point in the right half of a cluster
+// is after it.
+inline int cursorAtX(const QTextLine& row, qreal x, std::u16string_view chars) {
+    return boundaryOnRow(row, row.xToCursor(x), x, chars);
+}
 
 class BlockLayout {
 public:

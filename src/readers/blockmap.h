@@ -68,6 +68,11 @@ struct Piece {
     int at(qsizetype pos) const { return int(std::clamp<qsizetype>(pos - start, 0, end - start)); }
 };
 
+// The characters of a piece (they begin and end on grapheme boundaries).
+inline std::u16string_view pieceChars(const pagemodel::Page& page, const Piece& piece) {
+    return {QStringView(page.text).utf16() + piece.start, std::size_t(piece.end - piece.start)};
+}
+
 // The blocks of a page: line -> block -> piece and back. The page is the
 // caller's and must outlive its use here.
 class BlockMap {

@@ -1,6 +1,7 @@
 #include "readers/keycaret.h"
 
 #include "core/util/textbreak.h"
+#include "readers/blocklayout.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -64,9 +65,11 @@ KeyCaret CaretMoves::rowEndOf(std::size_t block, int row) {
     if (lastRow && piece.last) return {piece.end};
     qsizetype start = piece.start, end = piece.end;
     if (!lastRow) {
+        // A row wrapped inside a cluster of the page's text ends before it.
         const QTextLine tl = layout.lineAt(row);
+        const int rowEnd = tl.textStart() + tl.textLength();
         start = piece.start + tl.textStart();
-        end = start + tl.textLength();
+        end = piece.start + boundaryOnRow(tl, rowEnd, tl.cursorToX(rowEnd), pieceChars(*blocks.page(), piece));
     } else if (layout.lineCount() > 0) {
         start = piece.start + layout.lineAt(row).textStart();
     }
@@ -123,7 +126,7 @@ KeyCaret CaretMoves::rowStep(int direction) {
     const QTextLayout& layout = view_.blockLayout(to.block);
     if (layout.lineCount() == 0) return {piece.start, x};
     const QTextLine tl = layout.lineAt(to.row);
-    const int at = tl.xToCursor(x);
+    const int at = cursorAtX(tl, x, pieceChars(*blocks.page(), piece));
     if (at >= tl.textStart() + tl.textLength()) {  // past the row's end: keep to the row
         KeyCaret end = rowEndOf(to.block, to.row);
         end.goalX = x;
@@ -136,7 +139,12 @@ KeyCaret CaretMoves::rowEdge(bool end) {
     const Row r = rowOf(view_.movingEnd());
     if (end) return rowEndOf(r.block, r.row);
     const QTextLayout& layout = view_.blockLayout(r.block);
-    return {view_.blocks().pieceOf(r.block).start + (layout.lineCount() ? layout.lineAt(r.row).textStart() : 0)};
+    const Piece piece = view_.blocks().pieceOf(r.block);
+    if (layout.lineCount() == 0) return {piece.start};
+    // A row that begins inside a cluster of the page's text: after it.
+    const QTextLine tl = layout.lineAt(r.row);
+    return {piece.start + boundaryOnRow(tl, tl.textStart(), tl.cursorToX(tl.textStart()),
+                                        pieceChars(*view_.blocks().page(), piece))};
 }
 
 // A view's height on: the page scrolls by it and the moving end keeps its

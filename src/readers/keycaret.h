@@ -6,7 +6,9 @@
 // (the x kept over successive moves), to the visual row's start or end, by
 // a view's height keeping the screen position. Without a selection the
 // moving end starts where the last click put it (the top of the page before
-// any), as a browser's hidden caret does.
+// any), as a browser's hidden caret does. The moving end stays on the
+// grapheme cluster boundaries of the page's text: a row's edges and the
+// place at an x on a row come through boundaryOnRow (blocklayout.h).
 //
 // The moves see the view only through CaretView: its blocks, their layouts,
 // the moving end, and scrolling.
@@ -38,7 +40,7 @@ public:
     // Where the character at a text offset is in the view (one row high);
     // an empty rectangle when it is not on screen.
     virtual QRectF cursorRect(qsizetype pos) = 0;
-    // The text offset at a point of the view.
+    // The text offset at a point of the view (a cluster boundary).
     virtual qsizetype offsetAt(QPointF pos) = 0;
     // Where x = 0 of a layout is in the view.
     virtual qreal layoutLeft() const = 0;

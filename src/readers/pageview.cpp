@@ -449,7 +449,7 @@ qsizetype PageView::offsetAt(QPointF pos) {
                 const QTextLine tl = layout.lineAt(i);
                 if (pos.y() < y + entry.rowBottom(i) || i + 1 == layout.lineCount()) {
                     if (pos.y() >= y + entry.rowBottom(i)) return piece.end;
-                    return piece.start + tl.xToCursor(pos.x() - kBodyMargin);
+                    return piece.start + cursorAtX(tl, pos.x() - kBodyMargin, pieceChars(*page_, piece));
                 }
             }
             return piece.end;

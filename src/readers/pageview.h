@@ -104,7 +104,8 @@ public:
     qreal topOffset() const { return topOffset_; }
     // Scrolls by dy pixels (positive: down), within the page.
     void scrollByPixels(qreal dy) override;
-    // The text offset at a point of the viewport.
+    // The text offset at a point of the viewport: the grapheme cluster
+    // boundary nearest it on its row (the right half of a cluster is after it).
     qsizetype offsetAt(QPointF pos) override;
     // The layout that shows the text offset pos as the view shows it (laid
     // out at the view's width): that of its line, or of the piece of a long

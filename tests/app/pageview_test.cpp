@@ -6,6 +6,7 @@
 
 #include "core/page/page.h"
 #include "core/util/resultpage.h"
+#include "core/util/textbreak.h"
 #include "readers/blocklayout.h"
 #include "readers/lineboxes.h"
 #include "readers/pageview.h"
@@ -352,6 +353,110 @@ TEST(PageView, ShiftPageDownExtendsByAViewAndScrollsWithIt) {
     QTest::keyClick(view, Qt::Key_PageDown);
     EXPECT_GT(shown->topLine(), 5u);
     EXPECT_EQ(shown->selectionEnd(), anchor);
+}
+
+// Where Left and Right stop on a page: the grapheme cluster boundaries of
+// its lines.
+std::set<qsizetype> clusterBoundaries(const pagemodel::Page& page) {
+    std::set<qsizetype> stops;
+    for (const pagemodel::Line& line : page.lines) {
+        const std::u16string_view chars = lineChars(page, line);
+        for (std::size_t at = 0;; at = textbreak::nextCharacter(chars, at)) {
+            stops.insert(qsizetype(line.start + at));
+            if (at >= chars.size()) break;
+        }
+    }
+    return stops;
+}
+
+TEST(PageView, PointsAndRowStepsPutTheCaretOnlyBetweenClusters) {
+    // Where Qt would put it between a letter and its combining marks: small
+    // capitals of decomposed Greek (the letter is in the format of the small
+    // letters, its marks in the other; a row wrapped inside a word may end
+    // between a letter and its iota subscript, which they make a capital
+    // iota), and U+200C or U+034F before a mark.
+    const auto decomposed = [](const char* s) {
+        return QString::fromUtf8(s).normalized(QString::NormalizationForm_D).toStdString();
+    };
+    const QString names = QString::fromUtf8(decomposed("Ὀδυσσεὺς ὦ φίλε Ἀχιλεῦ ᾠδῇ Ἥρην ἀοιδῇ"));
+    const std::vector<std::string> marked = {
+        "Li g\u200C\u0301h a\u034F\u200C\u0313b e\u034F\u0301f dist",
+        "\u03C9\u200C\u0313\u0342 \u03B4\u034F\u0301 s\u200C\u0300t \u03B9\u034F\u200C\u0301 ",
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        bool edel;
+    };
+    std::string greek = "<p class=\"v1\">", plain = "<p class=\"v1\">";
+    for (int i = 0; i < 8; ++i) {
+        greek += "Li <propername>" + names.mid(i * 3).toStdString() + "</propername> dist<br>\n";
+        plain += marked[std::size_t(i) % 2] + " " + marked[std::size_t(i + 1) % 2] + " " + marked[std::size_t(i) % 2] +
+                 std::string(std::size_t(i), 'x') + "<br>\n";
+    }
+    std::string word;
+    for (int i = 0; i < 40; ++i) word += decomposed("ᾠδῇᾳῳ") + std::string(std::size_t(i % 3), 'x');
+    const Case cases[] = {{"small capitals", greek + "</p>", true},
+                          {"a word wrapped anywhere", "<p class=\"v1\"><propername>" + word + "</propername></p>", true},
+                          {"U+034F and U+200C", plain + "</p>", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown(page(c.body, c.edel), QSize(250, 200));
+        PageView* view = shown.view.get();
+        const std::set<qsizetype> stops = clusterBoundaries(*shown->page());
+        int inside = 0;
+        qsizetype example = -1;
+        const auto check = [&](qsizetype pos) {
+            if (stops.count(pos)) return;
+            ++inside;
+            example = pos;
+        };
+        // Every x across every row (the page scrolls: each row is brought into view).
+        std::vector<qsizetype> rowStarts;
+        for (std::size_t l = 0; l < shown->page()->lines.size(); ++l) {
+            const QTextLayout& layout = shown->layoutOf(l);
+            for (int i = 0; i < layout.lineCount(); ++i)
+                rowStarts.push_back(shown->page()->lines[l].start + layout.lineAt(i).textStart());
+        }
+        ASSERT_GT(rowStarts.size(), 8u);  // rows wrapped, and more than the view holds
+        for (const qsizetype rowStart : rowStarts) {
+            shown->setSelection(rowStart, rowStart);
+            const qreal y = shown->cursorRect(rowStart).center().y();
+            for (int x = -4; x <= shown->viewport()->width() + 4; ++x) check(shown->offsetAt(QPointF(x, y)));
+        }
+        // Up, Down, Page Up, Page Down, Home and End from every boundary.
+        for (const qsizetype from : stops)
+            for (const Qt::Key key :
+                 {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
+                shown->setSelection(from, from);
+                QTest::keyClick(view, key, Qt::ShiftModifier);
+                check(shown->selectionEnd());
+            }
+        EXPECT_EQ(inside, 0) << "e.g. at " << example << " in \""
+                             << shown.text().mid(example - 3, 6).toStdString() << "\"";
+    }
+}
+
+TEST(PageView, AClickInALetterWithMarksSelectsFromOneOfItsEdges) {
+    // "ὦ" decomposed (ω, psili, perispomeni) in small capitals: a click in
+    // its left half then Shift+End copy it whole, a click in its right half
+    // what follows it; never its marks without the letter.
+    const QString name = QString::fromUtf8("ὦ φίλε").normalized(QString::NormalizationForm_D);
+    ASSERT_EQ(name.indexOf(u' '), 3);
+    Shown shown(styledPage("<p class=\"v1\">Li <propername>" + name.toStdString() + "</propername> dist</p>",
+                           "Helvetica", "28", true));
+    PageView* view = shown.view.get();
+    const qsizetype at = shown.text().indexOf(name);
+    const QRectF before = shown->cursorRect(at), after = shown->cursorRect(at + 3);
+    ASSERT_GT(after.left() - before.left(), 8);
+    for (const auto& [part, copied] : {std::pair{0.25, name + " dist"}, std::pair{0.75, name.mid(3) + " dist"}}) {
+        const QPointF click(before.left() + (after.left() - before.left()) * part, before.center().y());
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, click.toPoint());
+        QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), copied.toStdString()) << part;
+    }
 }
 
 TEST(PageView, AnEmptyPageAndAPageOfOneEmptyLineTakeEveryInput) {
@@ -1435,6 +1540,39 @@ TEST(PageViewer, APageOfOneHugeLineShowsItsTopAtOnceAndKeepsTheTopTextWhenTheWho
         if (!thenLeft) {
             EXPECT_FALSE(view->cursorRect(end).isEmpty());
         }
+    }
+}
+
+TEST(PageView, WhenALineCutAtTheTopGrowsEveryBlockShowsItsOwnPiece) {
+    // The top ends inside a line of some 3 MB, and the view has laid out
+    // that line's first pieces and those it was scrolled to when the whole
+    // arrives: the line's pieces move then, and no layout of the top's
+    // pieces may stand for the whole's.
+    std::string words;
+    for (int i = 0; words.size() < 3'000'000; ++i) words += "Karles" + std::to_string(i) + " ";
+    const std::string html = page("<p class=\"p1\">" + words + "</p>");
+    const auto top = std::make_shared<const pagemodel::Page>(pagemodel::parsePageTop(html));
+    ASSERT_TRUE(top->lastLineCut);
+    const auto whole = std::make_shared<const pagemodel::Page>(pagemodel::parsePage(html));
+    PageView view;
+    view.resize(600, 400);
+    view.setPage(top);
+    view.show();
+    pumpEvents();
+    view.verticalScrollBar()->setValue(40);
+    view.scrollByPixels(25);
+    view.viewport()->repaint();
+    view.extendPage(whole);
+    view.viewport()->repaint();
+    BlockMap& blocks = view.blockMap();
+    const std::size_t shown = blocks.blockOf(view.offsetAt(QPointF(1, 1)));
+    ASSERT_GE(shown, 35u);
+    for (std::size_t b = 0; b < shown + 30; ++b) {
+        const Piece piece = blocks.pieceOf(b);
+        qsizetype start = -1;
+        const QTextLayout& layout = view.layoutAt(piece.start, &start);
+        ASSERT_EQ(start, piece.start);
+        EXPECT_EQ(layout.text(), whole->text.mid(piece.start, piece.end - piece.start)) << "block " << b;
     }
 }
 

@@ -81,4 +81,12 @@ std::size_t previousCharacter(std::u16string_view text, std::size_t at) {
     return previous == icu::BreakIterator::DONE ? 0 : std::size_t(previous);
 }
 
+bool isCharacterBoundary(std::u16string_view text, std::size_t at) {
+    if (at == 0 || at == text.size()) return true;
+    if (at > text.size()) return false;
+    icu::BreakIterator* it = iteratorOver(Kind::Character, text);
+    if (!it) return !(isLowSurrogate(text[at]) && isHighSurrogate(text[at - 1]));
+    return it->isBoundary(static_cast<int32_t>(at));
+}
+
 } // namespace tarsivel::textbreak

@@ -26,5 +26,8 @@ Span wordAt(std::u16string_view text, std::size_t at);
 // ends.
 std::size_t nextCharacter(std::u16string_view text, std::size_t at);
 std::size_t previousCharacter(std::u16string_view text, std::size_t at);
+// Whether offset at is a grapheme cluster boundary (0 and text.size() are;
+// an offset past the end is not).
+bool isCharacterBoundary(std::u16string_view text, std::size_t at);
 
 } // namespace tarsivel::textbreak

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 using namespace tarsivel;
 
 namespace {
@@ -76,4 +78,9 @@ TEST(TextBreak, CharactersKeepClustersAndSurrogatePairsWhole) {
     // From inside a pair: to its ends.
     EXPECT_EQ(textbreak::nextCharacter(view(text), 4), 5u);
     EXPECT_EQ(textbreak::previousCharacter(view(text), 4), 3u);
+    // A boundary is exactly one of the stops (past the end is none).
+    for (std::size_t i = 0; i <= std::size_t(text.size()) + 1; ++i)
+        EXPECT_EQ(textbreak::isCharacterBoundary(view(text), i),
+                  i == std::size_t(text.size()) || std::find(stops.begin(), stops.end(), i) != stops.end())
+            << i;
 }
