@@ -1,4 +1,4 @@
-#include "readers/keycaret.h"
+#include "pageview/keycaret.h"
 
 #include "core/util/textbreak.h"
 
