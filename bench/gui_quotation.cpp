@@ -8,14 +8,15 @@
 //                     [--prefix P] [--words N] [--context C]
 #include "bench_util.h"
 #include "app/application.h"
-#include "app/folders.h"
-#include "app/qtservices.h"
+#include "gui/session.h"
+#include "gui/folders.h"
+#include "gui/qtservices.h"
 #include "core/results/results.h"
 #include "core/search/search.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wordlistmodel.h"
 #include "readers/qtxwindow.h"
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

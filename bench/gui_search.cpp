@@ -11,8 +11,9 @@
 // by an empty line, as "List" over many words leaves them) are inserted into
 // the result area and read back, both timed.
 #include "app/application.h"
-#include "app/folders.h"
-#include "app/qtservices.h"
+#include "gui/session.h"
+#include "gui/folders.h"
+#include "gui/qtservices.h"
 #include "core/search/search.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wordlistmodel.h"

@@ -7,9 +7,10 @@
 //     [--screenshot FILE [--range A-B] [--lines-only | [--regex] [--word] [--or]
 //      [--hit-lines-only] TERM...] [--setting-page]]
 #include "app/application.h"
-#include "app/folders.h"
-#include "app/qtservices.h"
-#include "readers/resultviewer.h"
+#include "gui/session.h"
+#include "gui/folders.h"
+#include "gui/qtservices.h"
+#include "pageview/resultviewer.h"
 #include "readers/textwindow.h"
 
 #include <QCheckBox>

@@ -27,10 +27,11 @@
 // until it has painted, and prints the longest as
 //   resize: N ms
 #include "app/application.h"
-#include "app/folders.h"
-#include "readers/pageview.h"
+#include "gui/session.h"
+#include "gui/folders.h"
+#include "pageview/pageview.h"
 #include "readers/qtxwindow.h"
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

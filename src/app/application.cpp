@@ -1,6 +1,9 @@
 #include "app/application.h"
 
-#include "app/folders.h"
+#include "app/wiring.h"
+
+#include "gui/folders.h"
+#include "gui/session.h"
 #include "core/builder/builder.h"
 #include "core/util/files.h"
 #include "core/util/lists.h"
@@ -9,14 +12,10 @@
 #include "dialogs/makedicdlg.h"
 #include "mainwindow/mainwindow.h"
 #include "readers/qtxwindow.h"
-#include "readers/resultviewer.h"
 #include "readers/textwindow.h"
 
-#include <QDesktopServices>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <exception>
 #include <pwd.h>
@@ -28,40 +27,6 @@ namespace tarsivel::ui {
 namespace fs = std::filesystem;
 
 namespace {
-
-void reportFolderNotOpened(const fs::path& folder) {
-    showMessage("The folder \"" + folder.string() + "\" could not be opened: no file manager could be started.");
-}
-
-// The desktop's opener, xdg-open, is run and watched: it starts at once, but
-// whether it found a program for folders is known only when it ends (with no
-// file manager it ends with a failure, which Qt's detached start never sees).
-// The process object is not parented, so that quitting the program does not
-// end a file manager that the opener runs in the foreground.
-bool defaultFolderOpener(const fs::path& folder) {
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
-    auto* process = new QProcess;
-    process->setProgram(opener);
-    process->setArguments({QString::fromStdString(folder.string())});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, folder](int exitCode, QProcess::ExitStatus status) {
-                         process->deleteLater();
-                         if (status != QProcess::NormalExit || exitCode != 0) reportFolderNotOpened(folder);
-                     });
-    process->start();
-    if (!process->waitForStarted()) {
-        delete process;
-        return false;
-    }
-    return true;
-}
-
-Tarsivel::FolderOpener gFolderOpener = &defaultFolderOpener;
 
 bool itemExists(const fs::path& p) {
     std::error_code ec;
@@ -88,15 +53,6 @@ void resolveStoreFolder(const fs::path& folder, const std::string& createdMessag
 }
 
 } // namespace
-
-tarsivel::SearchState& searchState() {
-    static tarsivel::SearchState state;
-    return state;
-}
-
-tarsivel::SearchFolders searchFolders() {
-    return tarsivel::SearchFolders{folderRefs().dictionaryFolder, folderRefs().dictionaryGroupFolder};
-}
 
 std::string localUserName() {
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name && *pw->pw_name) {
@@ -146,15 +102,10 @@ void reportUnhandledException(const char* what) {
     showMessage(text);
 }
 
-QString textPlainFileFilter() {
-    return QStringLiteral(
-        "Text files (*.asc *.ascii *.bas *.c *.class *.cp *.cpp *.h *.hp *.hpp *.i3 *.java "
-        "*.m2 *.m3 *.mak *.text *.txt)");
-}
-
 Tarsivel::Tarsivel(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Tarsivel"));
     setApplicationMenuHandler(this);
+    wireWindows();
 }
 
 Tarsivel::~Tarsivel() {
@@ -263,14 +214,6 @@ bool Tarsivel::notify(QObject* receiver, QEvent* event) {
         reportUnhandledException(nullptr);
     }
     return false;
-}
-
-void Tarsivel::setFolderOpener(FolderOpener opener) {
-    gFolderOpener = opener ? opener : &defaultFolderOpener;
-}
-
-void Tarsivel::openFolderInFileManager(const fs::path& folder) {
-    if (!gFolderOpener(folder)) reportFolderNotOpened(folder);
 }
 
 } // namespace tarsivel::ui

@@ -3,7 +3,7 @@
 // the folders), the five application-level menu handlers and the top-level
 // exception guard (no C++ exception leaves an event handler: it is shown in a
 // message box and the program goes on).
-#include "app/menubar.h"
+#include "gui/menubar.h"
 #include "core/search/search.h"
 
 #include <QApplication>
@@ -49,24 +49,7 @@ public:
 
     // The exception guard.
     bool notify(QObject* receiver, QEvent* event) override;
-
-    // Opens a folder in the file manager; when that cannot be done (no file
-    // manager could be started) a message names the folder. The opener
-    // returns false when it failed at once; the default one (the desktop's
-    // xdg-open, else QDesktopServices) also reports a failure that shows only
-    // when xdg-open ends. Tests replace it to record calls.
-    using FolderOpener = bool (*)(const std::filesystem::path& folder);
-    static void setFolderOpener(FolderOpener opener);
-    static void openFolderInFileManager(const std::filesystem::path& folder);
 };
-
-// The one search state of the application (the search's caches), created on
-// first use and kept for the life of the process. dropCaches() on it forgets
-// every cached file, e.g. after dictionaries were rebuilt.
-tarsivel::SearchState& searchState();
-
-// The store folders of folderRefs() as the search takes them.
-tarsivel::SearchFolders searchFolders();
 
 // The maker-folder step of the start-up: sets the maker folder to
 // "Ostrel_Works" in preferencesFolder (fallbacks when that is empty) and, in
@@ -82,8 +65,5 @@ std::string localUserName();
 
 // Shows an exception that reached the top of an event handler.
 void reportUnhandledException(const char* what);
-
-// The open-dialog filter of the registered file type "text/plain".
-QString textPlainFileFilter();
 
 } // namespace tarsivel::ui

@@ -1,7 +1,7 @@
 // The program: the application object, the Qt services, the open event
 // (folders first), then the main window and the event loop.
 #include "app/application.h"
-#include "app/qtservices.h"
+#include "gui/qtservices.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QCoreApplication>

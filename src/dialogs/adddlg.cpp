@@ -1,8 +1,7 @@
 #include "dialogs/adddlg.h"
 
-#include "app/qtservices.h"
+#include "gui/qtservices.h"
 #include "core/util/numbers.h"
-#include "mainwindow/mainwindow.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -21,6 +20,11 @@ QPointer<AddDlg>& current() {
     return d;
 }
 
+AddDlgLinks& links() {
+    static AddDlgLinks l;
+    return l;
+}
+
 QToolButton* modeButton(QWidget* parent, const QString& caption, int left, bool down) {
     auto* b = new QToolButton(parent);
     b->setText(caption);
@@ -34,31 +38,30 @@ QToolButton* modeButton(QWidget* parent, const QString& caption, int left, bool 
 
 } // namespace
 
+void AddDlg::setLinks(AddDlgLinks l) { links() = std::move(l); }
+
 AddDlg* AddDlg::instance(bool create) {
-    if (!current() && create) current() = new AddDlg(MainWindow::instance(false));
+    if (!current() && create) current() = new AddDlg(links().owner ? links().owner() : nullptr);
     return current();
 }
 
 void AddDlg::Show() {
-    AddDlg* d = instance();
-    if (!d->isVisible() && d->parentWidget()) {
-        // Over the main window, a little below its top.
-        const QRect main = d->parentWidget()->window()->frameGeometry();
-        d->move(main.center().x() - d->width() / 2, main.top() + 80);
+    if (!isVisible() && parentWidget()) {
+        // Over its owner, a little below its top.
+        const QRect owner = parentWidget()->window()->frameGeometry();
+        move(owner.center().x() - width() / 2, owner.top() + 80);
     }
-    d->show();
-    d->raise();
-    d->activateWindow();
+    show();
+    raise();
+    activateWindow();
 }
 
 void AddDlg::Close() {
-    if (AddDlg* d = instance(false)) {
-        current() = nullptr;
-        // Hidden and deleted directly: close() would come back through
-        // reject(), which finds no current dialog and leaves it open.
-        d->hide();
-        d->deleteLater();
-    }
+    if (current() == this) current() = nullptr;
+    // Hidden and deleted directly: close() would come back through reject(),
+    // which would close again.
+    hide();
+    deleteLater();
 }
 
 AddDlg::AddDlg(QWidget* parent)
@@ -121,7 +124,7 @@ AddDlg::AddDlg(QWidget* parent)
     CloseBT = new QPushButton(QStringLiteral("Close"), this);
     CloseBT->setAutoDefault(false);
     CloseBT->setGeometry(13, 240, 80, 20);
-    connect(CloseBT, &QPushButton::clicked, this, [] { Close(); });
+    connect(CloseBT, &QPushButton::clicked, this, [this] { Close(); });
 
     SearchTF->setFocus(Qt::OtherFocusReason);
 }
@@ -140,7 +143,7 @@ void AddDlg::SearchBT_Action() {
     const QString term = SearchTF->text();
     if (term.isEmpty()) return;
     const int type = numbers::leadingInt(SearchTypeST->text().toStdString());
-    if (MainWindow* w = MainWindow::instance(false)) w->mNarrowDown(term, type);
+    if (links().narrow) links().narrow(term, type);
 }
 
 void AddDlg::reject() { Close(); }

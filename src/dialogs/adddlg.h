@@ -4,6 +4,8 @@
 // follows the run.
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -12,16 +14,27 @@ class QToolButton;
 
 namespace tarsivel::ui {
 
+// What the dialog reaches outside itself, handed in by the program's wiring
+// (AddDlg::setLinks).
+struct AddDlgLinks {
+    // The window the dialog opens over (its parent); may give nullptr.
+    std::function<QWidget*()> owner;
+    // Narrows by a term and a search type ("Search").
+    std::function<void(const QString& term, int searchType)> narrow;
+};
+
 class AddDlg : public QDialog {
     Q_OBJECT
 public:
+    static void setLinks(AddDlgLinks links);
+
     // The open dialog, or a new one in its initial state when none is open
     // (create = false: the open one or nullptr).
     static AddDlg* instance(bool create = true);
-    // Opens the dialog (modal) over the main window, creating it when needed.
-    static void Show();
+    // Opens the dialog (modal) over its owner.
+    void Show();
     // Closes it; the next use creates it anew.
-    static void Close();
+    void Close();
 
     QToolButton* ModeVBIntegral = nullptr;
     QToolButton* ModeVBStart = nullptr;

@@ -2,14 +2,13 @@
 // run that builds one dictionary per queued text with its step log.
 #include "dialogs/makedicdlg.h"
 
-#include "app/application.h"
-#include "app/folders.h"
-#include "app/qtservices.h"
+#include "gui/folders.h"
+#include "gui/qtservices.h"
+#include "gui/session.h"
 #include "core/builder/builder.h"
 #include "core/util/casefold.h"
 #include "core/util/files.h"
 #include "core/util/services.h"
-#include "mainwindow/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -177,6 +176,15 @@ public:
 };
 
 } // namespace
+
+namespace {
+MakeDicDlgLinks& dialogLinks() {
+    static MakeDicDlgLinks links;
+    return links;
+}
+} // namespace
+
+void MakeDicDlg::setLinks(MakeDicDlgLinks links) { dialogLinks() = std::move(links); }
 
 MakeDicDlg* MakeDicDlg::instance(bool create) {
     if (!s_dialog && create) {
@@ -566,14 +574,8 @@ MakeDicDlg::RunEnd MakeDicDlg::mMake() {
 
 void MakeDicDlg::dropSearchCaches() { searchState().dropCaches(); }
 
-void MakeDicDlg::refreshMainWindow() {
-    MainWindow* main = MainWindow::instance(false);
-    if (!main) return;
-    for (int i = 0; i <= main->pTabPanelCount - 1; ++i) {
-        main->mMakeDicGroupMenu(i);
-        main->mMakeDictionaryMenu(i);
-        backgroundTask();
-    }
+void MakeDicDlg::refreshDictionaryMenus() {
+    if (dialogLinks().dictionariesChanged) dialogLinks().dictionariesChanged();
 }
 
 void MakeDicDlg::keyPressEvent(QKeyEvent* event) {
@@ -596,7 +598,7 @@ void MakeDicDlg::closeEvent(QCloseEvent* event) {
     }
     if (pAddNewDic) {
         if (builtAny_) dropSearchCaches();
-        refreshMainWindow();
+        refreshDictionaryMenus();
     }
     // (Not QDialog::closeEvent: it would reject, which closes again.)
     event->accept();

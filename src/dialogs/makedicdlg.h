@@ -20,9 +20,19 @@ class QToolButton;
 
 namespace tarsivel::ui {
 
+// What the dialog reaches outside itself, handed in by the program's wiring
+// (MakeDicDlg::setLinks).
+struct MakeDicDlgLinks {
+    // Dictionaries may have been made or replaced: the windows that list
+    // them fill their menus again.
+    std::function<void()> dictionariesChanged;
+};
+
 class MakeDicDlg : public QDialog {
     Q_OBJECT
 public:
+    static void setLinks(MakeDicDlgLinks links);
+
     // The one dialog, created (visible) on first use when create is true;
     // closing it ends the instance.
     static MakeDicDlg* instance(bool create = true);
@@ -83,7 +93,7 @@ private:
     RunEnd mMake();
     void setLocked(bool locked);
     void nameEdited(QTableWidgetItem* item);
-    void refreshMainWindow();
+    void refreshDictionaryMenus();
     void dropSearchCaches();
 
     bool running_ = false;

@@ -1,6 +1,6 @@
 #include "dialogs/window1.h"
 
-#include "app/menubar.h"
+#include "gui/menubar.h"
 #include "core/search/regextest.h"
 
 #include <QLabel>

@@ -4,12 +4,12 @@
 #include "mainwindow/splitter.h"
 #include "mainwindow/wordlistmodel.h"
 
-#include "app/application.h"
-#include "app/folders.h"
-#include "app/menubar.h"
-#include "app/qtservices.h"
-#include "app/typeahead.h"
-#include "app/windowsize.h"
+#include "gui/folders.h"
+#include "gui/menubar.h"
+#include "gui/qtservices.h"
+#include "gui/session.h"
+#include "gui/typeahead.h"
+#include "gui/windowsize.h"
 #include "core/util/lines.h"
 #include "core/util/numbers.h"
 #include "core/util/prefs.h"
@@ -351,6 +351,17 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // The window
 
+namespace {
+MainWindowLinks& mainWindowLinks() {
+    static MainWindowLinks links;
+    return links;
+}
+} // namespace
+
+void MainWindow::setLinks(MainWindowLinks links) { mainWindowLinks() = std::move(links); }
+
+const MainWindowLinks& MainWindow::links() { return mainWindowLinks(); }
+
 MainWindow* MainWindow::instance(bool create) {
     if (!s_instance && create) {
         auto* w = new MainWindow();
@@ -647,23 +658,27 @@ void MainWindow::tbChanged(int value) {
     pg->SearchTF->selectAll();
 }
 
-void MainWindow::dictionaryReload() {
+void MainWindow::rebuildDictionaryMenus() {
     for (int p = 0; p < pTabPanelCount; ++p) {
         mMakeDicGroupMenu(p);
         mMakeDictionaryMenu(p);
         backgroundTask();
     }
+}
+
+void MainWindow::dictionaryReload() {
+    rebuildDictionaryMenus();
     showMessage("The dictionaries and dictionary groupes are reloaded.");
 }
 
 bool MainWindow::menuAction(const QString& itemName) {
     auto is = [&](const char* name) { return itemName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
     if (is("DictionaryOpendictionaryfolder")) {
-        Tarsivel::openFolderInFileManager(folderRefs().dictionaryFolder);
+        openFolderInFileManager(folderRefs().dictionaryFolder);
         return true;
     }
     if (is("DictionaryOpendictionaryGroupFolder")) {
-        Tarsivel::openFolderInFileManager(folderRefs().dictionaryGroupFolder);
+        openFolderInFileManager(folderRefs().dictionaryGroupFolder);
         return true;
     }
     if (is("DictionaryReload")) {

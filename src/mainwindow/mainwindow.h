@@ -3,12 +3,13 @@
 // form (dictionary and group choice, search type, term, word list, result
 // area, quotation buttons), a few window-level controls below it, and the
 // preference file "MainWindowPref".
-#include "app/menubar.h"
+#include "gui/menubar.h"
 
 #include <QMainWindow>
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,25 @@ class QToolButton;
 
 namespace tarsivel::ui {
 
+class AddDlg;
 class MainWindow;
+class QtxWindow;
 class WordListModel;
+
+// What the main window reaches outside itself: the windows it opens or fills.
+// The program's wiring hands them in (MainWindow::setLinks); a link left
+// empty does nothing.
+struct MainWindowLinks {
+    // The quotation window; when there is none, a new one (shown) if create
+    // is true, else nullptr.
+    std::function<QtxWindow*(bool create)> quotationWindow;
+    // Shows the text window ("Text Window").
+    std::function<void()> showTextWindow;
+    // Shows the regular-expression test window (the hidden PushButton1).
+    std::function<void()> showRegexTestWindow;
+    // The narrow-down dialog over the main window, as quotationWindow.
+    std::function<AddDlg*(bool create)> narrowDialog;
+};
 
 // One tab page: one instance of each per-page control, named as the window
 // addresses them. `index` is the page number (the controls' index).
@@ -130,6 +148,10 @@ public:
     static MainWindow* instance(bool create = true);
     ~MainWindow() override;
 
+    // The windows the main window reaches (see MainWindowLinks).
+    static void setLinks(MainWindowLinks links);
+    static const MainWindowLinks& links();
+
     // The number of tab pages (1 once opened).
     int pTabPanelCount = 0;
 
@@ -152,6 +174,9 @@ public:
     // the popup is left without a selected row, the page's choice unchanged.
     void mMakeDictionaryMenu(int page);
     void mMakeDicGroupMenu(int page);
+    // Refills the dictionary and group popups of every page (after
+    // dictionaries were made).
+    void rebuildDictionaryMenus();
 
     // Quotes the result blocks of the shown page's result area in the
     // quotation window (quotation.cpp).

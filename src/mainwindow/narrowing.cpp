@@ -2,8 +2,8 @@
 // the lines that a regular expression accepts.
 #include "mainwindow/mainwindow.h"
 
-#include "app/application.h"
-#include "app/qtservices.h"
+#include "gui/qtservices.h"
+#include "gui/session.h"
 #include "core/results/results.h"
 #include "core/util/services.h"
 #include "dialogs/adddlg.h"
@@ -41,14 +41,14 @@ void MainWindow::AndBV_Action(MainPage* pg) {
         showMessage("To use this button, you have to select an item of the list.");
         return;
     }
-    AddDlg::Show();
+    if (AddDlg* dialog = links().narrowDialog ? links().narrowDialog(true) : nullptr) dialog->Show();
 }
 
 void MainWindow::mNarrowDown(const QString& term, int searchType) {
     MainPage* pg = page(currentPage());
     if (!pg) return;
     const std::string area = pg->resultAreaText();
-    AddDlg* dialog = AddDlg::instance(false);
+    QPointer<AddDlg> dialog = links().narrowDialog ? links().narrowDialog(false) : nullptr;
     NarrowResult result;
     {
         LongRun run(dialog ? static_cast<QWidget*>(dialog) : this);
@@ -59,10 +59,10 @@ void MainWindow::mNarrowDown(const QString& term, int searchType) {
     switch (result.outcome) {
     case NarrowOutcome::Narrowed:
         pg->setResultAreaText(result.text);
-        AddDlg::Close();
+        if (dialog) dialog->Close();
         break;
     case NarrowOutcome::Cancelled:  // the area stays as it was
-        AddDlg::Close();
+        if (dialog) dialog->Close();
         break;
     case NarrowOutcome::NoPieces:
     case NarrowOutcome::Refused:  // reported; the dialog stays open for another term

@@ -3,13 +3,12 @@
 // with the text lines of every listed word.
 #include "mainwindow/mainwindow.h"
 
-#include "app/application.h"
-#include "app/qtservices.h"
+#include "gui/qtservices.h"
+#include "gui/session.h"
 #include "core/results/results.h"
 #include "core/util/services.h"
-#include "dialogs/waitdialog.h"
+#include "gui/waitdialog.h"
 #include "readers/qtxwindow.h"
-#include "readers/textwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,9 +69,11 @@ private:
 // The quotation window, reached by the gathering: created (visible) on first
 // use, without taking the keyboard from the main window.
 QtxWindow* quotationWindow(QWidget* main) {
-    if (QtxWindow* q = QtxWindow::instance(false)) return q;
-    QtxWindow* q = QtxWindow::instance(true);
-    (new GiveActivationBack(q, main))->restore();
+    const auto& link = MainWindow::links().quotationWindow;
+    if (!link) return nullptr;
+    if (QtxWindow* q = link(false)) return q;
+    QtxWindow* q = link(true);
+    if (q) (new GiveActivationBack(q, main))->restore();
     return q;
 }
 
@@ -84,10 +85,11 @@ public:
     void hideWait() override { WaitDialog::Hide(); }
     bool edElStyle() override {
         QtxWindow* q = quotationWindow(main_);
-        return q->EdElStyleCB && q->EdElStyleCB->isChecked();
+        return q && q->EdElStyleCB && q->EdElStyleCB->isChecked();
     }
     void deliver(const std::string& body, const std::string& summary) override {
         QtxWindow* q = quotationWindow(main_);
+        if (!q) return;
         q->SetText(body);
         q->SetInfo(QString::fromUtf8(summary.data(), qsizetype(summary.size())));
     }
@@ -154,6 +156,8 @@ void MainWindow::ListAllBV_Action(MainPage* pg) {
     pg->insertResultText(mSrcMod_GetText(searchState(), searchFolders(), refs));
 }
 
-void MainWindow::QtxWinBV_Action() { TextWindow::instance(true)->Show(); }
+void MainWindow::QtxWinBV_Action() {
+    if (links().showTextWindow) links().showTextWindow();
+}
 
 } // namespace tarsivel::ui

@@ -5,13 +5,12 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wordlistmodel.h"
 
-#include "app/application.h"
-#include "app/qtservices.h"
+#include "gui/qtservices.h"
+#include "gui/session.h"
 #include "core/search/search.h"
 #include "core/util/matcher.h"
 #include "core/util/numbers.h"
-#include "dialogs/waitdialog.h"
-#include "dialogs/window1.h"
+#include "gui/waitdialog.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -158,10 +157,7 @@ bool MainWindow::searchControlsEvent(MainPage* pg, QObject* watched, QEvent* eve
 }
 
 void MainWindow::PushButton1_Action() {
-    Window1* w = Window1::instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
+    if (links().showRegexTestWindow) links().showRegexTestWindow();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "core/util/files.h"
 #include "core/util/services.h"
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,7 +1,6 @@
 #include "readers/resultpages.h"
 
-#include "mainwindow/mainwindow.h"
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 
 #include <QLabel>
 #include <QMenuBar>
@@ -105,10 +104,9 @@ void switchToNextPage(QTabWidget* tb, int pageCount) {
     tb->setCurrentIndex(cur >= pageCount - 1 ? 0 : cur + 1);
 }
 
-void placeBesideMainWindow(QMainWindow* window) {
-    MainWindow* main = MainWindow::instance(false);
-    if (!main) return;
-    const QRect m = main->geometry();
+void placeBeside(QMainWindow* window, const QWidget* beside) {
+    if (!beside) return;
+    const QRect m = beside->geometry();
     window->setGeometry(m.x() + m.width() + 5, m.y(), window->width(), window->height());
 }
 

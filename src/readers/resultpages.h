@@ -35,7 +35,8 @@ void addPage(QTabWidget* tb, QVector<ResultViewer*>& views, QVector<QLabel*>& in
 // one page.
 void switchToNextPage(QTabWidget* tb, int pageCount);
 
-// Places a new result window 5 px right of the main window, level with its top.
-void placeBesideMainWindow(QMainWindow* window);
+// Places a new result window 5 px right of beside (the main window), level
+// with its top; nothing without one.
+void placeBeside(QMainWindow* window, const QWidget* beside);
 
 } // namespace tarsivel::ui::pages

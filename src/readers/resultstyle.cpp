@@ -1,13 +1,13 @@
 #include "readers/resultstyle.h"
 
-#include "app/folders.h"
-#include "app/windowsize.h"
+#include "gui/folders.h"
+#include "gui/windowsize.h"
 #include "core/search/search.h"
 #include "core/util/nfc.h"
 #include "core/util/prefs.h"
 #include "core/util/services.h"
-#include "readers/lineboxes.h"
-#include "readers/resultviewer.h"
+#include "pageview/lineboxes.h"
+#include "pageview/resultviewer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "readers/resultwindowframe.h"
 
 #include "readers/resultpages.h"
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -11,6 +11,15 @@
 #include <QTabWidget>
 
 namespace tarsivel::ui {
+
+namespace {
+ResultWindowLinks& frameLinks() {
+    static ResultWindowLinks links;
+    return links;
+}
+} // namespace
+
+void ResultWindowFrame::setLinks(ResultWindowLinks links) { frameLinks() = std::move(links); }
 
 ResultWindowFrame::ResultWindowFrame(const QString& objectName, const QString& title, int tbTop,
                                      bool infoVisible)
@@ -26,7 +35,7 @@ ResultWindowFrame::ResultWindowFrame(const QString& objectName, const QString& t
     pages::addPage(TB, TextView, InfoST, infoVisible_);
     TB->setCurrentIndex(0);
     // The open event.
-    pages::placeBesideMainWindow(this);
+    pages::placeBeside(this, frameLinks().placeBeside ? frameLinks().placeBeside() : nullptr);
     pTabPanelCount = 1;
     enableMenuItems();
 }

@@ -4,11 +4,13 @@
 // HTML viewer TextView(i) and a label InfoST(i), the "New Page" button, the
 // "New tab" and "Switch tab" commands, and placement beside the main window.
 // The page contents belong to each window.
-#include "app/menubar.h"
+#include "gui/menubar.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -18,9 +20,19 @@ namespace tarsivel::ui {
 
 class ResultViewer;
 
+// What the quotation and text windows reach outside themselves, handed in by
+// the program's wiring (ResultWindowFrame::setLinks).
+struct ResultWindowLinks {
+    // The window a new result window opens beside (the main window); may give
+    // nullptr.
+    std::function<QWidget*()> placeBeside;
+};
+
 class ResultWindowFrame : public QMainWindow, public MenuWindow {
     Q_OBJECT
 public:
+    static void setLinks(ResultWindowLinks links);
+
     void Show();  // shows the window and brings it to the front
 
     int pTabPanelCount = 0;
@@ -41,7 +53,7 @@ public:
 
 protected:
     // Builds the frame with its first page, selected, and places the window
-    // 5 px right of the main window, level with its top. title is the window
+    // 5 px right of the main window (ResultWindowLinks), level with its top. title is the window
     // title, tbTop the top of the tab panel; infoVisible says whether the
     // pages' labels show.
     ResultWindowFrame(const QString& objectName, const QString& title, int tbTop,

@@ -1,16 +1,16 @@
 #include "readers/textwindow.h"
 
-#include "app/application.h"
-#include "app/folders.h"
-#include "app/qtservices.h"
-#include "app/typeahead.h"
-#include "app/windowsize.h"
+#include "gui/session.h"
+#include "gui/folders.h"
+#include "gui/qtservices.h"
+#include "gui/typeahead.h"
+#include "gui/windowsize.h"
 #include "core/search/search.h"
 #include "core/util/prefs.h"
 #include "core/util/resultpage.h"
 #include "core/util/services.h"
 #include "readers/resultstyle.h"
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

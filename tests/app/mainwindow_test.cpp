@@ -3,8 +3,9 @@
 #include "app_test_support.h"
 
 #include "app/application.h"
-#include "app/folders.h"
-#include "app/menubar.h"
+#include "gui/session.h"
+#include "gui/folders.h"
+#include "gui/menubar.h"
 #include "core/builder/builder.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wordlistmodel.h"
@@ -572,7 +573,7 @@ std::vector<fs::path> gOpened;
 
 TEST_F(MainWindowTest, DictionaryMenuOpensTheStoreFolders) {
     gOpened.clear();
-    tarsivel::ui::Tarsivel::setFolderOpener([](const fs::path& p) {
+    tarsivel::ui::setFolderOpener([](const fs::path& p) {
         gOpened.push_back(p);
         return true;
     });
@@ -584,10 +585,10 @@ TEST_F(MainWindowTest, DictionaryMenuOpensTheStoreFolders) {
     EXPECT_TRUE(tarsivel::apptest::recorder().messages.empty());
 
     // No file manager can be started: the user is told, with the folder's path.
-    tarsivel::ui::Tarsivel::setFolderOpener([](const fs::path&) { return false; });
+    tarsivel::ui::setFolderOpener([](const fs::path&) { return false; });
     EXPECT_TRUE(w->menuAction("DictionaryOpendictionaryfolder"));
     EXPECT_TRUE(w->menuAction("DictionaryOpendictionaryGroupFolder"));
-    tarsivel::ui::Tarsivel::setFolderOpener(nullptr);
+    tarsivel::ui::setFolderOpener(nullptr);
     const auto cannotOpen = [](const fs::path& p) {
         return "The folder \"" + p.string() + "\" could not be opened: no file manager could be started.";
     };

@@ -4,8 +4,9 @@
 #include "app_test_support.h"
 
 #include "app/application.h"
-#include "app/folders.h"
-#include "app/qtservices.h"
+#include "gui/session.h"
+#include "gui/folders.h"
+#include "gui/qtservices.h"
 #include "core/builder/builder.h"
 #include "core/search/search.h"
 #include "dialogs/makedicdlg.h"

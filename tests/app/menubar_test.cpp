@@ -4,12 +4,13 @@
 #include "app_test_support.h"
 
 #include "app/application.h"
-#include "app/folders.h"
-#include "app/menubar.h"
+#include "gui/session.h"
+#include "gui/folders.h"
+#include "gui/menubar.h"
 #include "dialogs/makedicdlg.h"
 #include "mainwindow/mainwindow.h"
 #include "readers/qtxwindow.h"
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 #include "readers/textwindow.h"
 
 #include <QAction>
@@ -227,10 +228,10 @@ TEST_F(MenuBarTest, WindowCommandsShowOneInstanceEach) {
 
 TEST_F(MenuBarTest, PreferencesOpensTheSupportFolderWithoutPreferenceFiles) {
     gOpened.clear();
-    Tarsivel::setFolderOpener(&recordOpen);
+    setFolderOpener(&recordOpen);
     QtxWindow* qtx = QtxWindow::instance();
     menuItem(qtx, "SpecialPref")->trigger();
-    Tarsivel::setFolderOpener(nullptr);
+    setFolderOpener(nullptr);
     EXPECT_EQ(gOpened, std::vector<fs::path>{folderRefs().supportFolder});
 }
 

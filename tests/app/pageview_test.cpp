@@ -7,11 +7,11 @@
 #include "core/page/page.h"
 #include "core/util/resultpage.h"
 #include "core/util/textbreak.h"
-#include "readers/blocklayout.h"
-#include "readers/lineboxes.h"
-#include "readers/pageview.h"
+#include "pageview/blocklayout.h"
+#include "pageview/lineboxes.h"
+#include "pageview/pageview.h"
 #include "readers/resultstyle.h"
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 
 #include <QApplication>
 #include <QClipboard>

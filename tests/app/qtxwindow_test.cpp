@@ -3,13 +3,13 @@
 // and a few real pages in the page view.
 #include "app_test_support.h"
 
-#include "app/folders.h"
-#include "app/menubar.h"
+#include "gui/folders.h"
+#include "gui/menubar.h"
 #include "core/search/search.h"
 #include "core/util/files.h"
 #include "readers/qtxwindow.h"
-#include "readers/pageview.h"
-#include "readers/resultviewer.h"
+#include "pageview/pageview.h"
+#include "pageview/resultviewer.h"
 #include "support/childprocess.h"
 #include "support/decomposed.h"
 #include "support/lockedfolder.h"

@@ -2,8 +2,8 @@
 // of every listed word and their quotation page in the quotation window.
 #include "result_area_fixture.h"
 
-#include "app/qtservices.h"
-#include "dialogs/waitdialog.h"
+#include "gui/qtservices.h"
+#include "gui/waitdialog.h"
 #include "readers/qtxwindow.h"
 #include "readers/textwindow.h"
 

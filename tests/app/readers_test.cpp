@@ -2,12 +2,12 @@
 // window, tab pages, "New tab" and "Switch tab" with their menu state.
 #include "app_test_support.h"
 
-#include "app/folders.h"
-#include "app/menubar.h"
-#include "app/windowsize.h"
+#include "gui/folders.h"
+#include "gui/menubar.h"
+#include "gui/windowsize.h"
 #include "mainwindow/mainwindow.h"
 #include "readers/qtxwindow.h"
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 #include "readers/textwindow.h"
 
 #include <QAction>

@@ -4,10 +4,11 @@
 #include "app_test_support.h"
 
 #include "app/application.h"
-#include "app/folders.h"
-#include "app/qtservices.h"
+#include "gui/session.h"
+#include "gui/folders.h"
+#include "gui/qtservices.h"
 #include "core/builder/builder.h"
-#include "dialogs/waitdialog.h"
+#include "gui/waitdialog.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/wordlistmodel.h"
 

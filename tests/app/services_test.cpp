@@ -3,7 +3,7 @@
 // top-level exception guard.
 #include "app_test_support.h"
 
-#include "app/qtservices.h"
+#include "gui/qtservices.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

@@ -3,7 +3,8 @@
 #include "app_test_support.h"
 
 #include "app/application.h"
-#include "app/folders.h"
+#include "gui/session.h"
+#include "gui/folders.h"
 #include "core/util/files.h"
 #include "support/childprocess.h"
 

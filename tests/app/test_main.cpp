@@ -4,7 +4,8 @@
 #include "app_test_support.h"
 
 #include "app/application.h"
-#include "app/folders.h"
+#include "gui/session.h"
+#include "gui/folders.h"
 #include "core/builder/builder.h"
 #include "core/util/files.h"
 

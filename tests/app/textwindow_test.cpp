@@ -2,8 +2,8 @@
 // lines, the search page's options and its search lines, the preference file.
 #include "app_test_support.h"
 
-#include "app/folders.h"
-#include "readers/resultviewer.h"
+#include "gui/folders.h"
+#include "pageview/resultviewer.h"
 #include "readers/textwindow.h"
 #include "support/decomposed.h"
 

@@ -2,7 +2,7 @@
 // and the keyboard it leaves with the window that had it.
 #include "app_test_support.h"
 
-#include "dialogs/waitdialog.h"
+#include "gui/waitdialog.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // browser gives a line of text at line-height: normal, and where the
 // baseline sits in it. The faces a browser draws a page's text in, as
 // fontconfig gives them.
-#include "readers/lineboxes.h"
+#include "pageview/lineboxes.h"
 
 #include <QStringList>
 

@@ -26,9 +26,9 @@
 //
 // Nothing in a page is run or loaded: the view paints text and nothing else.
 #include "core/page/page.h"
-#include "readers/blocklayout.h"
-#include "readers/blockmap.h"
-#include "readers/keycaret.h"
+#include "pageview/blocklayout.h"
+#include "pageview/blockmap.h"
+#include "pageview/keycaret.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

@@ -1,4 +1,4 @@
-#include "readers/lineboxes.h"
+#include "pageview/lineboxes.h"
 
 #include <QByteArray>
 #include <QFont>

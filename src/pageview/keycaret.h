@@ -12,7 +12,7 @@
 //
 // The moves see the view only through CaretView: its blocks, their layouts,
 // the moving end, and scrolling.
-#include "readers/blockmap.h"
+#include "pageview/blockmap.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "dialogs/waitdialog.h"
+#include "gui/waitdialog.h"
 
 #include <QApplication>
 #include <QFont>

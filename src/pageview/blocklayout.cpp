@@ -1,8 +1,8 @@
-#include "readers/blocklayout.h"
+#include "pageview/blocklayout.h"
 
 #include "core/util/casefold.h"
 #include "core/util/textbreak.h"
-#include "readers/lineboxes.h"
+#include "pageview/lineboxes.h"
 
 #include <QFont>
 #include <QFontMetricsF>

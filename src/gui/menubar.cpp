@@ -1,7 +1,7 @@
-#include "app/menubar.h"
+#include "gui/menubar.h"
 
-#include "app/folders.h"
-#include "readers/pageview.h"
+#include "gui/folders.h"
+#include "pageview/pageview.h"
 
 #include <QAction>
 #include <QApplication>

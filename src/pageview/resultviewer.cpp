@@ -1,8 +1,8 @@
-#include "readers/resultviewer.h"
+#include "pageview/resultviewer.h"
 
 #include "core/page/page.h"
-#include "readers/blockmap.h"
-#include "readers/pageview.h"
+#include "pageview/blockmap.h"
+#include "pageview/pageview.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "app/typeahead.h"
+#include "gui/typeahead.h"
 
 #include "core/util/paths.h"
 #include "core/util/services.h"

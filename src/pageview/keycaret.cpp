@@ -1,7 +1,7 @@
-#include "readers/keycaret.h"
+#include "pageview/keycaret.h"
 
 #include "core/util/textbreak.h"
-#include "readers/blocklayout.h"
+#include "pageview/blocklayout.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -1,7 +1,7 @@
 // The page view's blocks without a display: the pieces of every line tile
 // it, blocks and lines map both ways, and an index made in steps (the top of
 // a page, then the whole) is the one made at once.
-#include "readers/blockmap.h"
+#include "pageview/blockmap.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "app/qtservices.h"
+#include "gui/qtservices.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -7,8 +7,8 @@
 // line boxes: lineboxes.h). Only the
 // blocks the view paints or scrolls over are laid out, and a bounded number
 // of them kept.
-#include "readers/blockmap.h"
-#include "readers/lineboxes.h"
+#include "pageview/blockmap.h"
+#include "pageview/lineboxes.h"
 
 #include <QFont>
 #include <QString>

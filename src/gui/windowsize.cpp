@@ -1,4 +1,4 @@
-#include "app/windowsize.h"
+#include "gui/windowsize.h"
 
 #include "core/util/prefs.h"
 

@@ -1,4 +1,4 @@
-#include "app/folders.h"
+#include "gui/folders.h"
 
 #include <QCoreApplication>
 #include <QString>

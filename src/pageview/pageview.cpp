@@ -1,4 +1,4 @@
-#include "readers/pageview.h"
+#include "pageview/pageview.h"
 
 #include "core/util/textbreak.h"
 

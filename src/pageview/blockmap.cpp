@@ -1,4 +1,4 @@
-#include "readers/blockmap.h"
+#include "pageview/blockmap.h"
 
 #include <QTextBoundaryFinder>
 
