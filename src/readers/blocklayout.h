@@ -124,6 +124,7 @@ private:
         }
     };
     std::unordered_map<KernKey, qreal, KernKeyHash> kerns_;
+    std::vector<std::size_t> breaks_;  // of the block being laid out
 };
 
 } // namespace tarsivel::ui

@@ -132,6 +132,53 @@ TEST(PageView, ALongJapaneseLineWrapsWithinTheViewsWidth) {
     EXPECT_GT(shown->layoutOf(0).lineCount(), lines);
 }
 
+// The rows a line is wrapped into in a view whose viewport is width wide.
+QStringList rowsOf(const std::string& html, int width) {
+    Shown shown(html);
+    shown->resize(width + shown->width() - shown->viewport()->width(), 400);
+    pumpEvents();
+    const QTextLayout& layout = shown->layoutOf(0);
+    QStringList rows;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        rows << layout.text().mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength());
+    return rows;
+}
+
+TEST(PageView, RowsBreakWhereABrowserBreaksThem) {
+    // The rows of a quotation paragraph's line as Chromium 156 wraps them in
+    // the windows' page (font, size, a window as wide as the view's
+    // viewport).
+    const QString url = "https://fr.wikisource.org/wiki/Yvain_ou_le_Chevalier_au_Lion";
+    const QString header = "#META# ScanURL :: " + url;
+    const QString fill16 = QString(30, QChar(0x543E)), fill20 = QString(23, QChar(0x543E));  // 吾
+    const QString kana = QString::fromUtf8("てんちかいびゃく以来吾輩のみであろうと考えると");
+    struct Case {
+        const char* size;
+        int width;
+        QString line;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        // The address moves whole to the next row, not cut after "wiki/".
+        {"28", 1000, header, {"#META# ScanURL :: ", url}},
+        {"14", 420, header, {"#META# ScanURL :: ", url}},
+        {"14", 600, header, {header}},
+        // Wider than a row: the browser lets it run past the edge; the view
+        // breaks it where the row fills up, as the browser does with
+        // overflow-wrap: break-word.
+        {"28", 420, header, {"#META# ScanURL :: ", "https://fr.wikisource.org/wiki/Yvai", "n_ou_le_Chevalier_au_Lion"}},
+        // A small kana begins a row ("び|ゃ").
+        {"16", 600, fill16 + kana, {fill16 + QString::fromUtf8("てんちかいび"), QString::fromUtf8("ゃく以来吾輩のみであろうと考えると")}},
+        {"20", 600, fill20 + kana, {fill20 + QString::fromUtf8("てんちかいび"), QString::fromUtf8("ゃく以来吾輩のみであろうと考えると")}},
+    };
+    if (!browserFontsInstalled()) GTEST_SKIP() << "fonts-liberation is not installed (scripts/install-deps installs it)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " px, " + std::to_string(c.width) + " px wide: " + c.line.toStdString());
+        const std::string body = "<p class=\"p1\">" + c.line.toStdString() + "</p>";
+        EXPECT_EQ(rowsOf(styledPage(body, "Helvetica", c.size), c.width), c.rows);
+    }
+}
+
 TEST(PageView, FindGoesOnFromTheMatchWrapsAndIgnoresCase) {
     Shown shown(page(longBody(400, "Li <targetstring>rollant</targetstring> e ROLLANT")));
     const qsizetype first = shown.text().indexOf("rollant");
