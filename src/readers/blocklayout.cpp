@@ -217,8 +217,25 @@ void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& b
 
 } // namespace
 
+qreal spaceAdvance(const QFont& font) {
+    // A browser scales the face's advance in design units to the size; Qt's
+    // font engine truncates it to the 1/64 px below, enough to move a stop
+    // (DejaVu Math TeX Gyre at 10 px: 3.15625 px for 3.17, and the hit
+    // lines' "==>" seemed to end within half a space of the first stop).
+    QRawFont raw = QRawFont::fromFont(font);
+    const QList<quint32> glyphs = raw.isValid() ? raw.glyphIndexesForString(QStringLiteral(" ")) : QList<quint32>();
+    const qreal units = raw.isValid() ? raw.unitsPerEm() : 0;
+    if (glyphs.size() == 1 && glyphs[0] != 0 && units > 0) {
+        const qreal size = raw.pixelSize();
+        raw.setPixelSize(units);  // an advance of whole design units, exact
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        if (advances.size() == 1 && advances[0].x() > 0) return advances[0].x() * size / units;
+    }
+    return QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+}
+
 TabGrid tabGrid(const QFont& font) {
-    const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    const qreal space = spaceAdvance(font);
     // In 1/64 px, the grid QTextLayout computes its stops and widths on. A
     // TAB that begins less than half a space before a stop goes on to the
     // next, one that begins half a space before it or more stays; Qt takes a

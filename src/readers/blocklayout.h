@@ -31,6 +31,8 @@ struct TabGrid {
     qreal distance = 0, push = 0;
 };
 TabGrid tabGrid(const QFont& font);
+// The advance of a space in font as a browser takes it (for the tab stops).
+qreal spaceAdvance(const QFont& font);
 
 class BlockLayout {
 public:

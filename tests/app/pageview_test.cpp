@@ -719,6 +719,16 @@ TEST(PageView, AResizeKeepsTheTextAtTheTopOfTheView) {
 // Where the character at a text offset begins, across its line.
 qreal xAt(Shown& shown, qsizetype pos) { return shown->cursorRect(pos).left(); }
 
+// The advance of a space as a browser takes it: the face's advance in
+// design units scaled to the size (Qt's font engine truncates it to the
+// 1/64 px below).
+qreal browserSpace(const QFont& font) {
+    QRawFont raw = QRawFont::fromFont(font);
+    const qreal size = raw.pixelSize();
+    raw.setPixelSize(raw.unitsPerEm());
+    return raw.advancesForGlyphIndexes(raw.glyphIndexesForString(" "))[0].x() * size / raw.unitsPerEm();
+}
+
 TEST(PageView, ProperNamesAreInSmallCapitalsWithTheEditionStyle) {
     // Sizes whose small letters round differently (14: 9.8, 16: 11.2, 17: 11.9).
     for (const char* size : {"14", "16", "17"}) {
@@ -780,7 +790,7 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
                                    "<span class=\"Apple-tab-span\">\t</span>0001 Karles</p>",
                                c.family, c.size));
         const qsizetype tab = shown.text().indexOf('\t');
-        const qreal space = QFontMetricsF(shown->layoutOf(0).font()).horizontalAdvance(QLatin1Char(' '));
+        const qreal space = browserSpace(shown->layoutOf(0).font());
         const qreal stop = 8 * space;
         // Where the text before the TAB ends (the view makes its last
         // character wider, so that Qt's stops fall where a browser's do).
@@ -803,7 +813,7 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
     const QTextLayout& wrapped = narrow->layoutOf(0);
     ASSERT_GT(wrapped.lineCount(), 1);
     EXPECT_NEAR(wrapped.lineAt(0).cursorToX(4),
-                2 * 8 * QFontMetricsF(wrapped.font()).horizontalAdvance(QLatin1Char(' ')), 0.1);
+                2 * 8 * browserSpace(wrapped.font()), 0.1);
     for (int i = 0; i < wrapped.lineCount(); ++i) {
         const QTextLine tl = wrapped.lineAt(i);
         int end = tl.textStart() + tl.textLength();
@@ -811,11 +821,33 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
         EXPECT_LE(tl.cursorToX(end), narrow->viewport()->width() - 16 + 0.5) << i;
     }
 
+    // The hit lines in DejaVu Math TeX Gyre at 10 px, whose "==>" ends 1.65
+    // px before the first stop, just more than half a space (1.585 px; Qt's
+    // truncated advances made it 1.5625 of 1.578): the text is at the first
+    // stop, 25.375 px from the line's start in Chromium, whatever the
+    // target's style.
+    if (QFontDatabase::hasFamily("DejaVu Math TeX Gyre")) {
+        for (const auto& [bold, italic] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+            resultpage::PageStyle style;
+            style.font = "DejaVu Math TeX Gyre";
+            style.size = "10";
+            style.bold = bold;
+            style.italic = italic;
+            Shown hit(resultpage::quotationPage(pages::pageHead(style),
+                                                "<p class=\"v1\"><targetstring>==></targetstring>"
+                                                "<span class=\"Apple-tab-span\">\t</span>0001 Karles</p>"));
+            const qsizetype tab = hit.text().indexOf('\t');
+            EXPECT_NEAR(xAt(hit, tab + 1) - xAt(hit, 0), 25.375, 0.05) << "bold " << bold << ", italic " << italic;
+        }
+    } else {
+        std::cout << "[  NOTE    ] DejaVu Math TeX Gyre is not installed; its hit lines are not checked\n";
+    }
+
     // Two TABs in a line, the first near its stop: each on its own stop.
     Shown two(styledPage("<p class=\"v1\">li tuz<span class=\"Apple-tab-span\">\t</span>li"
                          "<span class=\"Apple-tab-span\">\t</span>Karles</p>",
                          "DejaVu Sans", "12"));
-    const qreal stop = 8 * QFontMetricsF(two->layoutOf(0).font()).horizontalAdvance(QLatin1Char(' '));
+    const qreal stop = 8 * browserSpace(two->layoutOf(0).font());
     const qsizetype second = two.text().lastIndexOf('\t');
     EXPECT_NEAR(xAt(two, second - 2) - xAt(two, 0), 2 * stop, 0.1);
     EXPECT_NEAR(xAt(two, second + 1) - xAt(two, 0), 3 * stop, 0.1);
@@ -825,7 +857,7 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
 // its own: the layout begun again without each stop a TAB came too near
 // (skippedStops, when given, is set to how many stops were so left out).
 std::vector<qreal> stopsLaidOutAgain(const QString& text, const QFont& font, std::size_t* skippedStops = nullptr) {
-    const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    const qreal space = browserSpace(font);
     const qreal distance = std::max<qreal>(1, std::round(8 * space * 64)) / 64;
     std::set<int> skipped;
     QTextLayout layout(text, font);
