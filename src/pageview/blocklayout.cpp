@@ -161,10 +161,81 @@ void smallCaps(QString& text, int from, int length, std::size_t style, std::vect
     if (end > runStart) stretches.push_back({runStart, end - runStart, style, runSmall});
 }
 
+// Lays the rows of layout out at width where a browser wraps them: each
+// ends at the last of breaks (textbreak::lineBreaks of the layout's text)
+// up to which it fits, the spaces before that place hanging past the edge;
+// a row in which no such place fits ends between grapheme clusters where it
+// fills up, as with overflow-wrap: break-word (the pages' browser lets such
+// a word run past the edge, which this view, without a horizontal scroll
+// bar, would cut off).
+//
+// Qt ends a row only at its own opportunities (after "/", never before a
+// small kana, ...), so the layout wraps anywhere: Qt fills the row with the
+// clusters that fit, and the row is laid out again to end at the last break
+// in it. Qt counts a row's length in glyphs (a ligature is one glyph for two
+// or three characters), so the count that ends it there is found in a try or
+// two.
+void endRowAt(QTextLine& line, const QString& text, int end) {
+    const int start = line.textStart();
+    auto trimmed = [&](int at) {  // without the spaces Qt lets hang
+        while (at > start && text[at - 1] == QLatin1Char(' ')) --at;
+        return at;
+    };
+    const int target = trimmed(end);
+    int columns = std::max(1, target - start);
+    for (int tries = 0; tries < 8; ++tries) {
+        line.setNumColumns(columns);
+        const int at = trimmed(line.textStart() + line.textLength());
+        if (at == target) return;
+        columns = std::max(1, columns + target - at);
+    }
+}
+
+void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& breaks) {
+    const QString& text = layout.text();
+    const int n = int(text.size());
+    auto first = breaks.begin();  // the first break after the row's start
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        const int filled = start + line.textLength();
+        if (filled >= n) continue;
+        while (first != breaks.end() && int(*first) <= start) ++first;
+        auto last = std::upper_bound(first, breaks.end(), std::size_t(filled));
+        if (last == first) continue;  // no break fits: it ends where it fills up
+        int end = int(*(last - 1));
+        int words = end;
+        while (words > start && text[words - 1] == QLatin1Char(' ')) --words;
+        if (words == start) continue;  // spaces alone
+        // A mark carried by the space before the break hangs with it.
+        while (end < n && text[end].isMark()) ++end;
+        if (end != filled) endRowAt(line, text, end);
+    }
+    layout.endLayout();
+}
+
 } // namespace
 
+qreal spaceAdvance(const QFont& font) {
+    // A browser scales the face's advance in design units to the size; Qt's
+    // font engine truncates it to the 1/64 px below, enough to move a stop
+    // (DejaVu Math TeX Gyre at 10 px: 3.15625 px for 3.17, and the hit
+    // lines' "==>" seemed to end within half a space of the first stop).
+    QRawFont raw = QRawFont::fromFont(font);
+    const QList<quint32> glyphs = raw.isValid() ? raw.glyphIndexesForString(QStringLiteral(" ")) : QList<quint32>();
+    const qreal units = raw.isValid() ? raw.unitsPerEm() : 0;
+    if (glyphs.size() == 1 && glyphs[0] != 0 && units > 0) {
+        const qreal size = raw.pixelSize();
+        raw.setPixelSize(units);  // an advance of whole design units, exact
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        if (advances.size() == 1 && advances[0].x() > 0) return advances[0].x() * size / units;
+    }
+    return QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+}
+
 TabGrid tabGrid(const QFont& font) {
-    const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    const qreal space = spaceAdvance(font);
     // In 1/64 px, the grid QTextLayout computes its stops and widths on. A
     // TAB that begins less than half a space before a stop goes on to the
     // next, one that begins half a space before it or more stays; Qt takes a
@@ -288,16 +359,17 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
             return pairKerning(range < 0 ? FontOf{l.style, false, nullptr} : fonts[std::size_t(range)], first, second);
         }));
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WrapAnywhere);  // rows end at the browser's breaks (layRows)
     option.setTabStopDistance(paragraph.tabs.distance);
     option.setAlignment(l.align == pagemodel::Align::Center  ? Qt::AlignHCenter
                         : l.align == pagemodel::Align::Right ? Qt::AlignRight
                                                              : Qt::AlignLeft);
     layout->setTextOption(option);
 
-    layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) line.setLineWidth(width);
-    layout->endLayout();
+    textbreak::lineBreaks(std::u16string_view(reinterpret_cast<const char16_t*>(page.text.utf16()) + piece.start,
+                                              std::size_t(piece.end - piece.start)),
+                          breaks_);
+    layRows(*layout, width, breaks_);
     std::vector<qreal> rowTops{0};
     rowTops.reserve(std::size_t(layout->lineCount()) + 1);
     for (int i = 0; i < layout->lineCount(); ++i) {

@@ -32,6 +32,8 @@ struct TabGrid {
     qreal distance = 0, push = 0;
 };
 TabGrid tabGrid(const QFont& font);
+// The advance of a space in font as a browser takes it (for the tab stops).
+qreal spaceAdvance(const QFont& font);
 
 // Where the caret may stand on a row of a block's layout: on a grapheme
 // cluster boundary of the block's characters as the page has them (chars:
@@ -145,6 +147,7 @@ private:
         }
     };
     std::unordered_map<KernKey, qreal, KernKeyHash> kerns_;
+    std::vector<std::size_t> breaks_;  // of the block being laid out
 };
 
 } // namespace tarsivel::ui

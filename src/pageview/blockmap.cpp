@@ -1,5 +1,7 @@
 #include "pageview/blockmap.h"
 
+#include "core/util/textbreak.h"
+
 #include <QTextBoundaryFinder>
 
 namespace tarsivel::ui {
@@ -11,12 +13,15 @@ std::size_t piecesOf(const pagemodel::Line& line) {
 qsizetype breakNear(QStringView text, qsizetype target) {
     const qsizetype from = std::max<qsizetype>(0, target - kBreakWindow);
     const qsizetype to = std::min<qsizetype>(text.size(), target + 16);  // what decides a break at target
-    for (const auto type : {QTextBoundaryFinder::Line, QTextBoundaryFinder::Grapheme}) {
-        QTextBoundaryFinder finder(type, text.data() + from, to - from);
-        finder.setPosition(target - from);
-        const qsizetype at = finder.isAtBoundary() ? target - from : finder.toPreviousBoundary();
-        if (at > 0) return from + at;  // not the window's own start
-    }
+    // The rows' own breaks (a piece's rows end where the line's would).
+    thread_local std::vector<std::size_t> breaks;
+    textbreak::lineBreaks({reinterpret_cast<const char16_t*>(text.utf16()) + from, std::size_t(to - from)}, breaks);
+    const auto last = std::upper_bound(breaks.begin(), breaks.end(), std::size_t(target - from));
+    if (last != breaks.begin()) return from + qsizetype(*(last - 1));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + from, to - from);
+    finder.setPosition(target - from);
+    const qsizetype at = finder.isAtBoundary() ? target - from : finder.toPreviousBoundary();
+    if (at > 0) return from + at;  // not the window's own start
     return text[target].isLowSurrogate() && text[target - 1].isHighSurrogate() ? target - 1 : target;
 }
 

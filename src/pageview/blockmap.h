@@ -3,13 +3,15 @@
 // line (more than kPieceChars characters, as a text without line ends gives)
 // is cut into pieces of about equal length, each a block of its own, so that
 // showing or resizing such a line lays out only what is on screen. A piece
-// ends at a line-break opportunity (after a space, between CJK characters)
-// near its share of the line, else between two grapheme clusters.
+// ends where a row may end (textbreak::lineBreaks: after a space, between CJK
+// characters) near its share of the line, else between two grapheme
+// clusters.
 //
 // Pieces depend on the text alone (not on the width) and their number on the
 // line's length alone, so the index of the long lines (LongLineIndex) is made
 // without reading any text, on any thread; each piece's start is found when
-// first asked for. No widget: the page model and QTextBoundaryFinder only.
+// first asked for. No widget: the page model, the text breaks and
+// QTextBoundaryFinder only.
 #include "core/page/page.h"
 
 #include <QStringView>
@@ -33,8 +35,8 @@ constexpr qsizetype kBreakWindow = 200;
 // How many pieces (blocks) a line is shown in.
 std::size_t piecesOf(const pagemodel::Line& line);
 
-// Where to end a piece of text that should end at target: the last break
-// opportunity of a line at or shortly before it, else the last boundary of a
+// Where to end a piece of text that should end at target: the last place
+// where a row may end at or shortly before it, else the last boundary of a
 // grapheme cluster there (never inside a surrogate pair or a cluster).
 qsizetype breakNear(QStringView text, qsizetype target);
 

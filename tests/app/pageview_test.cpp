@@ -133,6 +133,53 @@ TEST(PageView, ALongJapaneseLineWrapsWithinTheViewsWidth) {
     EXPECT_GT(shown->layoutOf(0).lineCount(), lines);
 }
 
+// The rows a line is wrapped into in a view whose viewport is width wide.
+QStringList rowsOf(const std::string& html, int width) {
+    Shown shown(html);
+    shown->resize(width + shown->width() - shown->viewport()->width(), 400);
+    pumpEvents();
+    const QTextLayout& layout = shown->layoutOf(0);
+    QStringList rows;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        rows << layout.text().mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength());
+    return rows;
+}
+
+TEST(PageView, RowsBreakWhereABrowserBreaksThem) {
+    // The rows of a quotation paragraph's line as Chromium 156 wraps them in
+    // the windows' page (font, size, a window as wide as the view's
+    // viewport).
+    const QString url = "https://fr.wikisource.org/wiki/Yvain_ou_le_Chevalier_au_Lion";
+    const QString header = "#META# ScanURL :: " + url;
+    const QString fill16 = QString(30, QChar(0x543E)), fill20 = QString(23, QChar(0x543E));  // 吾
+    const QString kana = QString::fromUtf8("てんちかいびゃく以来吾輩のみであろうと考えると");
+    struct Case {
+        const char* size;
+        int width;
+        QString line;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        // The address moves whole to the next row, not cut after "wiki/".
+        {"28", 1000, header, {"#META# ScanURL :: ", url}},
+        {"14", 420, header, {"#META# ScanURL :: ", url}},
+        {"14", 600, header, {header}},
+        // Wider than a row: the browser lets it run past the edge; the view
+        // breaks it where the row fills up, as the browser does with
+        // overflow-wrap: break-word.
+        {"28", 420, header, {"#META# ScanURL :: ", "https://fr.wikisource.org/wiki/Yvai", "n_ou_le_Chevalier_au_Lion"}},
+        // A small kana begins a row ("び|ゃ").
+        {"16", 600, fill16 + kana, {fill16 + QString::fromUtf8("てんちかいび"), QString::fromUtf8("ゃく以来吾輩のみであろうと考えると")}},
+        {"20", 600, fill20 + kana, {fill20 + QString::fromUtf8("てんちかいび"), QString::fromUtf8("ゃく以来吾輩のみであろうと考えると")}},
+    };
+    if (!browserFontsInstalled()) GTEST_SKIP() << "fonts-liberation is not installed (scripts/install-deps installs it)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " px, " + std::to_string(c.width) + " px wide: " + c.line.toStdString());
+        const std::string body = "<p class=\"p1\">" + c.line.toStdString() + "</p>";
+        EXPECT_EQ(rowsOf(styledPage(body, "Helvetica", c.size), c.width), c.rows);
+    }
+}
+
 TEST(PageView, FindGoesOnFromTheMatchWrapsAndIgnoresCase) {
     Shown shown(page(longBody(400, "Li <targetstring>rollant</targetstring> e ROLLANT")));
     const qsizetype first = shown.text().indexOf("rollant");
@@ -777,6 +824,16 @@ TEST(PageView, AResizeKeepsTheTextAtTheTopOfTheView) {
 // Where the character at a text offset begins, across its line.
 qreal xAt(Shown& shown, qsizetype pos) { return shown->cursorRect(pos).left(); }
 
+// The advance of a space as a browser takes it: the face's advance in
+// design units scaled to the size (Qt's font engine truncates it to the
+// 1/64 px below).
+qreal browserSpace(const QFont& font) {
+    QRawFont raw = QRawFont::fromFont(font);
+    const qreal size = raw.pixelSize();
+    raw.setPixelSize(raw.unitsPerEm());
+    return raw.advancesForGlyphIndexes(raw.glyphIndexesForString(" "))[0].x() * size / raw.unitsPerEm();
+}
+
 TEST(PageView, ProperNamesAreInSmallCapitalsWithTheEditionStyle) {
     // Sizes whose small letters round differently (14: 9.8, 16: 11.2, 17: 11.9).
     for (const char* size : {"14", "16", "17"}) {
@@ -838,7 +895,7 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
                                    "<span class=\"Apple-tab-span\">\t</span>0001 Karles</p>",
                                c.family, c.size));
         const qsizetype tab = shown.text().indexOf('\t');
-        const qreal space = QFontMetricsF(shown->layoutOf(0).font()).horizontalAdvance(QLatin1Char(' '));
+        const qreal space = browserSpace(shown->layoutOf(0).font());
         const qreal stop = 8 * space;
         // Where the text before the TAB ends (the view makes its last
         // character wider, so that Qt's stops fall where a browser's do).
@@ -861,7 +918,7 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
     const QTextLayout& wrapped = narrow->layoutOf(0);
     ASSERT_GT(wrapped.lineCount(), 1);
     EXPECT_NEAR(wrapped.lineAt(0).cursorToX(4),
-                2 * 8 * QFontMetricsF(wrapped.font()).horizontalAdvance(QLatin1Char(' ')), 0.1);
+                2 * 8 * browserSpace(wrapped.font()), 0.1);
     for (int i = 0; i < wrapped.lineCount(); ++i) {
         const QTextLine tl = wrapped.lineAt(i);
         int end = tl.textStart() + tl.textLength();
@@ -869,11 +926,33 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
         EXPECT_LE(tl.cursorToX(end), narrow->viewport()->width() - 16 + 0.5) << i;
     }
 
+    // The hit lines in DejaVu Math TeX Gyre at 10 px, whose "==>" ends 1.65
+    // px before the first stop, just more than half a space (1.585 px; Qt's
+    // truncated advances made it 1.5625 of 1.578): the text is at the first
+    // stop, 25.375 px from the line's start in Chromium, whatever the
+    // target's style.
+    if (QFontDatabase::hasFamily("DejaVu Math TeX Gyre")) {
+        for (const auto& [bold, italic] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+            resultpage::PageStyle style;
+            style.font = "DejaVu Math TeX Gyre";
+            style.size = "10";
+            style.bold = bold;
+            style.italic = italic;
+            Shown hit(resultpage::quotationPage(pages::pageHead(style),
+                                                "<p class=\"v1\"><targetstring>==></targetstring>"
+                                                "<span class=\"Apple-tab-span\">\t</span>0001 Karles</p>"));
+            const qsizetype tab = hit.text().indexOf('\t');
+            EXPECT_NEAR(xAt(hit, tab + 1) - xAt(hit, 0), 25.375, 0.05) << "bold " << bold << ", italic " << italic;
+        }
+    } else {
+        std::cout << "[  NOTE    ] DejaVu Math TeX Gyre is not installed; its hit lines are not checked\n";
+    }
+
     // Two TABs in a line, the first near its stop: each on its own stop.
     Shown two(styledPage("<p class=\"v1\">li tuz<span class=\"Apple-tab-span\">\t</span>li"
                          "<span class=\"Apple-tab-span\">\t</span>Karles</p>",
                          "DejaVu Sans", "12"));
-    const qreal stop = 8 * QFontMetricsF(two->layoutOf(0).font()).horizontalAdvance(QLatin1Char(' '));
+    const qreal stop = 8 * browserSpace(two->layoutOf(0).font());
     const qsizetype second = two.text().lastIndexOf('\t');
     EXPECT_NEAR(xAt(two, second - 2) - xAt(two, 0), 2 * stop, 0.1);
     EXPECT_NEAR(xAt(two, second + 1) - xAt(two, 0), 3 * stop, 0.1);
@@ -883,7 +962,7 @@ TEST(PageView, ATabThatWouldEndNearItsStopGoesOnToTheNext) {
 // its own: the layout begun again without each stop a TAB came too near
 // (skippedStops, when given, is set to how many stops were so left out).
 std::vector<qreal> stopsLaidOutAgain(const QString& text, const QFont& font, std::size_t* skippedStops = nullptr) {
-    const qreal space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    const qreal space = browserSpace(font);
     const qreal distance = std::max<qreal>(1, std::round(8 * space * 64)) / 64;
     std::set<int> skipped;
     QTextLayout layout(text, font);

@@ -199,3 +199,19 @@ TEST(BlockMap, AnIndexMadeInStepsIsTheOneMadeAtOnce) {
         }
     }
 }
+
+TEST(BlockMap, APieceEndsWhereARowMayEnd) {
+    // An address has no place where a browser wraps it (not after "/"): the
+    // piece ends at its share; spaced-off punctuation may begin a row, so a
+    // piece ends at the last space before its share, even before a ".".
+    const QString address = repeated("https://fr.wikisource.org/wiki/Yvain_ou_le_Chevalier_au_Lion", 3000);
+    EXPECT_EQ(breakNear(address, 2000), 2000);
+    const QString verses = repeated("Karles . li reis ", 3000);
+    for (qsizetype target : {1997, 2000, 2003}) {  // 1997: just after a "."
+        const qsizetype at = breakNear(verses, target);
+        SCOPED_TRACE(target);
+        EXPECT_LE(at, target);
+        EXPECT_EQ(verses[at - 1], u' ');
+        EXPECT_EQ(verses.mid(at, target - at).count(u' '), 0);
+    }
+}

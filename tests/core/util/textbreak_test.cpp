@@ -84,3 +84,48 @@ TEST(TextBreak, CharactersKeepClustersAndSurrogatePairsWhole) {
                   i == std::size_t(text.size()) || std::find(stops.begin(), stops.end(), i) != stops.end())
             << i;
 }
+
+TEST(TextBreak, RowsMayEndWhereABrowserWrapsThem) {
+    // Each "¦" is a place where Chromium 156 begins a row in a paragraph
+    // narrower than any word (white-space: normal, no lang; the TABs in a
+    // pre-formatted span, as the pages have them).
+    const char* const cases[] = {
+        // An address stays whole (no break after "/", "!", "_", "+", "=",
+        // "|", "}", "%", "\"), the row breaks at the spaces before it.
+        "#META# ¦ScanURL ¦:: ¦https://fr.wikisource.org/wiki/Yvain_ou_le_Chevalier_au_Lion",
+        "a!a ¦a_a ¦a+a ¦a=a ¦a|a ¦a}a ¦50%a ¦a\\a ¦a/a",
+        // After every run of spaces, whatever follows: spaced-off
+        // punctuation, opening and closing marks.
+        "guerre ¦. ¦j ¦, ¦si ¦( ¦a ¦) ¦« ¦Karles ¦»",
+        // The browser's own table of ASCII pairs: after "-" before a letter,
+        // or before a digit when a letter or digit is before the "-" (not a
+        // minus); after "?"; after a closing mark before an opening one.
+        "ABCD-¦1234 ¦1234-¦5678 ¦-1 ¦a-¦b ¦a?¦b ¦a)¦(b ¦a.¦[b ¦==> ¦1/2",
+        // Japanese, CSS's line-break: normal: a small kana may begin a row;
+        // "。", "」" and "「" keep to their side.
+        "か¦い¦び¦ゃ¦く。¦私¦は¦「先¦生」¦と¦ち¦ょ¦っ¦と",
+        // A quotation mark between East Asian letters breaks on its outer
+        // side, between Latin letters not.
+        "一¦“一”¦一 ¦a“a”a",
+        // A pre-formatted TAB is bound to both its neighbours, a no-break
+        // space too.
+        "==>\t0001 ¦Karles ¦==>\t私¦は ¦a\xC2\xA0" "b",
+        // A mark a space carries may begin a row (the browser breaks there);
+        // a mark on a letter never.
+        "πολλὰς ¦\xCC\x93" "Αχαιῶν ¦ἄειδε",
+    };
+    std::vector<std::size_t> breaks;
+    for (const char* c : cases) {
+        const QString marked = QString::fromUtf8(c);
+        QString text;
+        std::vector<std::size_t> expected;
+        for (const QChar ch : marked) {
+            if (ch == QChar(0xA6)) expected.push_back(std::size_t(text.size()));
+            else text += ch;
+        }
+        textbreak::lineBreaks(view(text), breaks);
+        EXPECT_EQ(breaks, expected) << c;
+    }
+    textbreak::lineBreaks(std::u16string_view(), breaks);
+    EXPECT_TRUE(breaks.empty());
+}
