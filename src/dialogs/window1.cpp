@@ -2,6 +2,7 @@
 
 #include "gui/menubar.h"
 #include "core/search/regextest.h"
+#include "core/util/utf16.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,9 +35,10 @@ std::string areaText(const QPlainTextEdit* area) {
 // The UTF-16 position of a character offset (a character outside the Basic
 // Multilingual Plane is two UTF-16 units).
 int utf16Position(const QString& text, int32_t chars) {
-    int i = 0;
-    for (; chars > 0 && i < text.size(); --chars) i += text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-    return i;
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype i = 0;
+    for (; chars > 0 && i < text.size(); --chars) i += utf16::unitsAt(units, text.size(), i);
+    return int(i);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "core/util/casefold.h"
 #include "core/util/textbreak.h"
+#include "core/util/utf16.h"
+#include "pageview/faces.h"
 #include "pageview/lineboxes.h"
 
 #include <QFont>
@@ -136,27 +138,21 @@ void smallCaps(QString& text, int from, int length, std::size_t style, std::vect
     const int end = from + length;
     int runStart = from;
     bool runSmall = false;
+    char16_t* units = reinterpret_cast<char16_t*>(text.data());
     for (int i = from; i < end;) {
-        char32_t c = text[i].unicode();
-        int units = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < end && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            units = 2;
-        }
+        int next = i;
+        const char32_t c = utf16::next(units, end, next);
+        // A capital of another length than the letter keeps the letter.
         const char32_t upper = casefold::upperChar(c);
-        const bool lower = upper != c && QChar::requiresSurrogates(upper) == (units == 2);
-        if (lower && units == 2) {
-            text[i] = QChar(QChar::highSurrogate(upper));
-            text[i + 1] = QChar(QChar::lowSurrogate(upper));
-        } else if (lower) {
-            text[i] = QChar(char16_t(upper));
-        }
+        char16_t capital[2];
+        const bool lower = upper != c && int(utf16::encode(upper, capital)) == next - i;
+        if (lower) std::copy(capital, capital + (next - i), units + i);
         if (lower != runSmall && i > runStart) {
             stretches.push_back({runStart, i - runStart, style, runSmall});
             runStart = i;
         }
         runSmall = lower;
-        i += units;
+        i = next;
     }
     if (end > runStart) stretches.push_back({runStart, end - runStart, style, runSmall});
 }

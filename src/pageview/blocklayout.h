@@ -3,11 +3,11 @@
 // long one; see blockmap.h) laid out with QTextLayout at a width, in the
 // formats of the page's styles, in the faces a browser draws them in (and
 // what those lack in its fallback faces), with small capitals made as a
-// browser makes them, a browser's tab stops and its line boxes (faces and
-// line boxes: lineboxes.h). Only the
-// blocks the view paints or scrolls over are laid out, and a bounded number
-// of them kept.
+// browser makes them, a browser's tab stops and its line boxes (faces.h,
+// lineboxes.h). Only the blocks the view paints or scrolls over are laid
+// out, and a bounded number of them kept.
 #include "pageview/blockmap.h"
+#include "pageview/faces.h"
 #include "pageview/lineboxes.h"
 
 #include <QFont>

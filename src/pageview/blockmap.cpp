@@ -1,6 +1,7 @@
 #include "pageview/blockmap.h"
 
 #include "core/util/textbreak.h"
+#include "core/util/utf16.h"
 
 #include <QTextBoundaryFinder>
 
@@ -22,7 +23,7 @@ qsizetype breakNear(QStringView text, qsizetype target) {
     finder.setPosition(target - from);
     const qsizetype at = finder.isAtBoundary() ? target - from : finder.toPreviousBoundary();
     if (at > 0) return from + at;  // not the window's own start
-    return text[target].isLowSurrogate() && text[target - 1].isHighSurrogate() ? target - 1 : target;
+    return utf16::splitsPair(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), target) ? target - 1 : target;
 }
 
 // --- LongLineIndex ---------------------------------------------------------

@@ -20,9 +20,9 @@
 // at its top and how far that block is scrolled up.
 //
 // The view is the glue of its parts: the blocks (blockmap.h), their layouts
-// (blocklayout.h, with the line boxes of lineboxes.h) and the keyboard's
-// caret (keycaret.h); it scrolls, paints and takes the mouse, the keys and
-// the clipboard.
+// (blocklayout.h, with the faces of faces.h and the line boxes of
+// lineboxes.h) and the keyboard's caret (keycaret.h); it scrolls, paints
+// and takes the mouse, the keys and the clipboard.
 //
 // Nothing in a page is run or loaded: the view paints text and nothing else.
 #include "core/page/page.h"

@@ -6,7 +6,7 @@
 #include "core/util/nfc.h"
 #include "core/util/prefs.h"
 #include "core/util/services.h"
-#include "pageview/lineboxes.h"
+#include "pageview/faces.h"
 #include "pageview/resultviewer.h"
 
 #include <QCheckBox>

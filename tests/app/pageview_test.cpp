@@ -8,6 +8,7 @@
 #include "core/util/resultpage.h"
 #include "core/util/textbreak.h"
 #include "pageview/blocklayout.h"
+#include "pageview/faces.h"
 #include "pageview/lineboxes.h"
 #include "pageview/pageview.h"
 #include "readers/resultstyle.h"

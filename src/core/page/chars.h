@@ -1,7 +1,6 @@
 #pragma once
 // Character helpers of the page model's reader and style sheet: ASCII
-// classes and letter case, trimming, hex digits, and the code points of
-// UTF-16 text.
+// classes and letter case, trimming, hex digits.
 #include "core/util/casefold.h"
 
 #include <QtGlobal>
@@ -38,13 +37,5 @@ inline std::string lowered(std::string_view s) {
 
 // The value of a hex digit, -1 for any other character.
 int hexValue(char c);
-
-// The code point at s[i] (a lone surrogate stands for itself); i is advanced.
-inline char32_t codePointAt(const char16_t* s, qsizetype n, qsizetype& i) {
-    const char16_t u = s[i++];
-    if (u >= 0xD800 && u <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF)
-        return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(s[i++]) - 0xDC00);
-    return u;
-}
 
 } // namespace tarsivel::pagemodel

@@ -10,6 +10,7 @@
 #include "core/page/page.h"
 #include "core/page/threads.h"
 
+#include "core/util/utf16.h"
 #include "core/util/utf8.h"
 
 #include <charconv>
@@ -46,7 +47,7 @@ struct Count {
     void put(std::string_view ascii) { n += ascii.size(); }
     // The character at t[i] (i is advanced; a lone surrogate is U+FFFD).
     void character(const char16_t* t, qsizetype& i, qsizetype end) {
-        const char32_t cp = codePointAt(t, end, i);
+        const char32_t cp = utf16::next(t, end, i);
         if constexpr (sizeof(U) == 1) {
             char b[4];
             n += utf8::encodeTo(cp, b);
@@ -66,20 +67,16 @@ struct Write {
         const char16_t u = t[i];
         if constexpr (sizeof(U) == 1) {
             char b[4];
-            const std::size_t len = utf8::encodeTo(codePointAt(t, end, i), b);
+            const std::size_t len = utf8::encodeTo(utf16::next(t, end, i), b);
             std::memcpy(p, b, len);
             p += len;
-        } else if (u < 0xD800 || u > 0xDFFF) {
+        } else if (!utf16::isSurrogate(u)) {
             *p++ = u;
             ++i;
         } else {
-            const char32_t cp = codePointAt(t, end, i);
-            if (cp >= 0x10000) {
-                *p++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-                *p++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            } else {
-                *p++ = char16_t(utf8::kReplacement);
-            }
+            const char32_t cp = utf16::next(t, end, i);
+            if (cp >= 0x10000) p += utf16::encode(cp, p);
+            else *p++ = char16_t(utf8::kReplacement);  // a lone surrogate
         }
     }
 };

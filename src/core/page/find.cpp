@@ -2,6 +2,7 @@
 #include "core/page/chars.h"
 #include "core/page/page.h"
 #include "core/util/casefold.h"
+#include "core/util/utf16.h"
 
 #include <vector>
 
@@ -14,7 +15,7 @@ const std::vector<char32_t>& bmpFold() {
     static const std::vector<char32_t> table = [] {
         std::vector<char32_t> t(0x10000);
         for (char32_t c = 0; c < 0x10000; ++c)
-            t[c] = (c >= 0xD800 && c <= 0xDFFF) ? c : casefold::foldChar(c);
+            t[c] = utf16::isSurrogate(char16_t(c)) ? c : casefold::foldChar(c);
         return t;
     }();
     return table;
@@ -26,7 +27,7 @@ Match find(const Page& page, QStringView needle, qsizetype from) {
     std::vector<char32_t> folded;
     {
         const auto* s = reinterpret_cast<const char16_t*>(needle.utf16());
-        for (qsizetype i = 0; i < needle.size();) folded.push_back(casefold::foldChar(codePointAt(s, needle.size(), i)));
+        for (qsizetype i = 0; i < needle.size();) folded.push_back(casefold::foldChar(utf16::next(s, needle.size(), i)));
     }
     if (folded.empty()) return {};
     const auto* t = reinterpret_cast<const char16_t*>(page.text.utf16());
@@ -39,7 +40,7 @@ Match find(const Page& page, QStringView needle, qsizetype from) {
     const auto matchAt = [&](qsizetype i) -> qsizetype {
         for (char32_t want : folded) {
             if (i >= n) return -1;
-            if (foldOf(codePointAt(t, n, i)) != want) return -1;
+            if (foldOf(utf16::next(t, n, i)) != want) return -1;
         }
         return i;
     };
@@ -49,14 +50,13 @@ Match find(const Page& page, QStringView needle, qsizetype from) {
             const char32_t* f = fold.data();
             for (qsizetype i = a; i < b; ++i) {
                 if (f[t[i]] != first) continue;
-                const char16_t u = t[i];
-                if (u >= 0xDC00 && u <= 0xDFFF && i > 0 && t[i - 1] >= 0xD800 && t[i - 1] <= 0xDBFF) continue;
+                if (utf16::splitsPair(t, n, i)) continue;
                 const qsizetype e = matchAt(i);
                 if (e >= 0) return {i, e};
             }
         } else {
             for (qsizetype i = a; i < b; ++i) {
-                if (t[i] < 0xD800 || t[i] > 0xDBFF) continue;
+                if (!utf16::isHighSurrogate(t[i])) continue;
                 const qsizetype e = matchAt(i);
                 if (e >= 0) return {i, e};
             }

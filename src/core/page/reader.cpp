@@ -12,6 +12,7 @@
 // element, interned in the parser's own table.
 #include "core/page/reader.h"
 
+#include "core/util/utf16.h"
 #include "core/util/utf8.h"
 
 #include <cstdlib>
@@ -604,13 +605,9 @@ void Parser::putCodePoint(char32_t cp, Elem& e) {
     beforeContent();
     ensure(2);
     const std::uint32_t s = styleOf(e);
-    if (cp < 0x10000) {
-        put(char16_t(cp), s);
-    } else {
-        cp -= 0x10000;
-        put(char16_t(0xD800 + (cp >> 10)), s);
-        put(char16_t(0xDC00 + (cp & 0x3FF)), s);
-    }
+    char16_t units[2];
+    const std::size_t count = utf16::encode(cp, units);
+    for (std::size_t k = 0; k < count; ++k) put(units[k], s);
 }
 
 void Parser::whitespace(unsigned char c, Elem& e) {

@@ -1,5 +1,7 @@
 #include "core/util/textbreak.h"
 
+#include "core/util/utf16.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
@@ -44,24 +46,16 @@ icu::BreakIterator* iteratorOver(Kind kind, std::u16string_view text) {
     return U_SUCCESS(status) ? it : nullptr;
 }
 
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // Without ICU's data: one code point.
 std::size_t nextCodePoint(std::u16string_view text, std::size_t at) {
-    return at + 1 < text.size() && isHighSurrogate(text[at]) && isLowSurrogate(text[at + 1]) ? at + 2 : at + 1;
+    return at + utf16::unitsAt(text.data(), text.size(), at);
 }
 
-char32_t codePointAt(std::u16string_view text, std::size_t at) {
-    if (isHighSurrogate(text[at]) && at + 1 < text.size() && isLowSurrogate(text[at + 1]))
-        return 0x10000 + ((char32_t(text[at]) - 0xD800) << 10) + (char32_t(text[at + 1]) - 0xDC00);
-    return text[at];
-}
+char32_t codePointAt(std::u16string_view text, std::size_t at) { return utf16::codePointAt(text.data(), text.size(), at); }
 
 // The code point that ends at offset at (> 0), and where it begins.
 char32_t codePointBefore(std::u16string_view text, std::size_t at, std::size_t* begins = nullptr) {
-    std::size_t from = at - 1;
-    if (isLowSurrogate(text[from]) && from > 0 && isHighSurrogate(text[from - 1])) --from;
+    const std::size_t from = utf16::startBefore(text.data(), at);
     if (begins) *begins = from;
     return codePointAt(text, from);
 }
@@ -140,7 +134,7 @@ void lineBreaks(std::u16string_view text, std::vector<std::size_t>& breaks) {
     };
     for (std::size_t i = 1; i < text.size(); ++i) {
         const char16_t b = text[i - 1], c = text[i];
-        if (isBreakableSpace(c) || c == u'\t' || b == u'\t' || isLowSurrogate(c)) continue;
+        if (isBreakableSpace(c) || c == u'\t' || b == u'\t' || utf16::isLowSurrogate(c)) continue;
         bool opportunity = false;
         if (isBreakableSpace(b)) {
             // Also before a mark that a space carries (the Greek texts' " ̓Α"):
@@ -162,7 +156,7 @@ Span wordAt(std::u16string_view text, std::size_t at) {
     at = std::min(at, text.size() - 1);
     icu::BreakIterator* it = iteratorOver(Kind::Word, text);
     if (!it) {
-        if (at > 0 && isLowSurrogate(text[at]) && isHighSurrogate(text[at - 1])) --at;
+        if (utf16::splitsPair(text.data(), text.size(), at)) --at;
         return {at, nextCodePoint(text, at)};
     }
     const int32_t end = it->following(static_cast<int32_t>(at));
@@ -183,9 +177,9 @@ std::size_t previousCharacter(std::u16string_view text, std::size_t at) {
     if (at == 0 || text.empty()) return 0;
     at = std::min(at, text.size());
     // From inside a surrogate pair: to the start of the character it is in.
-    if (at < text.size() && isLowSurrogate(text[at]) && isHighSurrogate(text[at - 1])) ++at;
+    if (utf16::splitsPair(text.data(), text.size(), at)) ++at;
     icu::BreakIterator* it = iteratorOver(Kind::Character, text);
-    if (!it) return at >= 2 && isLowSurrogate(text[at - 1]) && isHighSurrogate(text[at - 2]) ? at - 2 : at - 1;
+    if (!it) return utf16::startBefore(text.data(), at);
     const int32_t previous = it->preceding(static_cast<int32_t>(at));
     return previous == icu::BreakIterator::DONE ? 0 : std::size_t(previous);
 }
@@ -194,7 +188,7 @@ bool isCharacterBoundary(std::u16string_view text, std::size_t at) {
     if (at == 0 || at == text.size()) return true;
     if (at > text.size()) return false;
     icu::BreakIterator* it = iteratorOver(Kind::Character, text);
-    if (!it) return !(isLowSurrogate(text[at]) && isHighSurrogate(text[at - 1]));
+    if (!it) return !utf16::splitsPair(text.data(), text.size(), at);
     return it->isBoundary(static_cast<int32_t>(at));
 }
 
