@@ -20,11 +20,6 @@ QPointer<AddDlg>& current() {
     return d;
 }
 
-AddDlgLinks& links() {
-    static AddDlgLinks l;
-    return l;
-}
-
 QToolButton* modeButton(QWidget* parent, const QString& caption, int left, bool down) {
     auto* b = new QToolButton(parent);
     b->setText(caption);
@@ -37,8 +32,6 @@ QToolButton* modeButton(QWidget* parent, const QString& caption, int left, bool 
 }
 
 } // namespace
-
-void AddDlg::setLinks(AddDlgLinks l) { links() = std::move(l); }
 
 AddDlg* AddDlg::instance(bool create) {
     if (!current() && create) current() = new AddDlg(links().owner ? links().owner() : nullptr);

@@ -2,6 +2,8 @@
 // The "Narrow-down" dialog: a term, a search type and "Search", which
 // narrows the result area of the main window's page shown; its progress bar
 // follows the run.
+#include "gui/links.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -14,8 +16,8 @@ class QToolButton;
 
 namespace tarsivel::ui {
 
-// What the dialog reaches outside itself, handed in by the program's wiring
-// (AddDlg::setLinks).
+// What the dialog reaches outside itself (handed in by the program's wiring:
+// gui/links.h).
 struct AddDlgLinks {
     // The window the dialog opens over (its parent); may give nullptr.
     std::function<QWidget*()> owner;
@@ -23,11 +25,9 @@ struct AddDlgLinks {
     std::function<void(const QString& term, int searchType)> narrow;
 };
 
-class AddDlg : public QDialog {
+class AddDlg : public QDialog, public Linked<AddDlgLinks> {
     Q_OBJECT
 public:
-    static void setLinks(AddDlgLinks links);
-
     // The open dialog, or a new one in its initial state when none is open
     // (create = false: the open one or nullptr).
     static AddDlg* instance(bool create = true);

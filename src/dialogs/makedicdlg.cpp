@@ -177,15 +177,6 @@ public:
 
 } // namespace
 
-namespace {
-MakeDicDlgLinks& dialogLinks() {
-    static MakeDicDlgLinks links;
-    return links;
-}
-} // namespace
-
-void MakeDicDlg::setLinks(MakeDicDlgLinks links) { dialogLinks() = std::move(links); }
-
 MakeDicDlg* MakeDicDlg::instance(bool create) {
     if (!s_dialog && create) {
         s_dialog = new MakeDicDlg();
@@ -575,7 +566,7 @@ MakeDicDlg::RunEnd MakeDicDlg::mMake() {
 void MakeDicDlg::dropSearchCaches() { searchState().dropCaches(); }
 
 void MakeDicDlg::refreshDictionaryMenus() {
-    if (dialogLinks().dictionariesChanged) dialogLinks().dictionariesChanged();
+    if (links().dictionariesChanged) links().dictionariesChanged();
 }
 
 void MakeDicDlg::keyPressEvent(QKeyEvent* event) {

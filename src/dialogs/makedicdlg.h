@@ -3,6 +3,8 @@
 // them, may rename the dictionaries, sets the options and starts the work;
 // each queued text becomes a dictionary in DictionaryFolder, with a step log
 // and the time each build took.
+#include "gui/links.h"
+
 #include <QDialog>
 
 #include <filesystem>
@@ -20,19 +22,17 @@ class QToolButton;
 
 namespace tarsivel::ui {
 
-// What the dialog reaches outside itself, handed in by the program's wiring
-// (MakeDicDlg::setLinks).
+// What the dialog reaches outside itself (handed in by the program's wiring:
+// gui/links.h).
 struct MakeDicDlgLinks {
     // Dictionaries may have been made or replaced: the windows that list
     // them fill their menus again.
     std::function<void()> dictionariesChanged;
 };
 
-class MakeDicDlg : public QDialog {
+class MakeDicDlg : public QDialog, public Linked<MakeDicDlgLinks> {
     Q_OBJECT
 public:
-    static void setLinks(MakeDicDlgLinks links);
-
     // The one dialog, created (visible) on first use when create is true;
     // closing it ends the instance.
     static MakeDicDlg* instance(bool create = true);

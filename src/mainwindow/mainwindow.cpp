@@ -351,17 +351,6 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // The window
 
-namespace {
-MainWindowLinks& mainWindowLinks() {
-    static MainWindowLinks links;
-    return links;
-}
-} // namespace
-
-void MainWindow::setLinks(MainWindowLinks links) { mainWindowLinks() = std::move(links); }
-
-const MainWindowLinks& MainWindow::links() { return mainWindowLinks(); }
-
 MainWindow* MainWindow::instance(bool create) {
     if (!s_instance && create) {
         auto* w = new MainWindow();

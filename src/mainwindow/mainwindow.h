@@ -3,6 +3,7 @@
 // form (dictionary and group choice, search type, term, word list, result
 // area, quotation buttons), a few window-level controls below it, and the
 // preference file "MainWindowPref".
+#include "gui/links.h"
 #include "gui/menubar.h"
 
 #include <QMainWindow>
@@ -33,9 +34,8 @@ class MainWindow;
 class QtxWindow;
 class WordListModel;
 
-// What the main window reaches outside itself: the windows it opens or fills.
-// The program's wiring hands them in (MainWindow::setLinks); a link left
-// empty does nothing.
+// What the main window reaches outside itself: the windows it opens or fills
+// (handed in by the program's wiring: gui/links.h).
 struct MainWindowLinks {
     // The quotation window; when there is none, a new one (shown) if create
     // is true, else nullptr.
@@ -140,17 +140,13 @@ private:
     QSize lastSize_;
 };
 
-class MainWindow : public QMainWindow, public MenuWindow {
+class MainWindow : public QMainWindow, public MenuWindow, public Linked<MainWindowLinks> {
     Q_OBJECT
 public:
     // The one main window, created (and opened) on first use when create is
     // true; nullptr when there is none and create is false.
     static MainWindow* instance(bool create = true);
     ~MainWindow() override;
-
-    // The windows the main window reaches (see MainWindowLinks).
-    static void setLinks(MainWindowLinks links);
-    static const MainWindowLinks& links();
 
     // The number of tab pages (1 once opened).
     int pTabPanelCount = 0;

@@ -12,15 +12,6 @@
 
 namespace tarsivel::ui {
 
-namespace {
-ResultWindowLinks& frameLinks() {
-    static ResultWindowLinks links;
-    return links;
-}
-} // namespace
-
-void ResultWindowFrame::setLinks(ResultWindowLinks links) { frameLinks() = std::move(links); }
-
 ResultWindowFrame::ResultWindowFrame(const QString& objectName, const QString& title, int tbTop,
                                      bool infoVisible)
     : infoVisible_(infoVisible) {
@@ -35,7 +26,7 @@ ResultWindowFrame::ResultWindowFrame(const QString& objectName, const QString& t
     pages::addPage(TB, TextView, InfoST, infoVisible_);
     TB->setCurrentIndex(0);
     // The open event.
-    pages::placeBeside(this, frameLinks().placeBeside ? frameLinks().placeBeside() : nullptr);
+    pages::placeBeside(this, links().placeBeside ? links().placeBeside() : nullptr);
     pTabPanelCount = 1;
     enableMenuItems();
 }

@@ -4,6 +4,7 @@
 // HTML viewer TextView(i) and a label InfoST(i), the "New Page" button, the
 // "New tab" and "Switch tab" commands, and placement beside the main window.
 // The page contents belong to each window.
+#include "gui/links.h"
 #include "gui/menubar.h"
 
 #include <QMainWindow>
@@ -20,19 +21,17 @@ namespace tarsivel::ui {
 
 class ResultViewer;
 
-// What the quotation and text windows reach outside themselves, handed in by
-// the program's wiring (ResultWindowFrame::setLinks).
+// What the quotation and text windows reach outside themselves (handed in by
+// the program's wiring: gui/links.h).
 struct ResultWindowLinks {
     // The window a new result window opens beside (the main window); may give
     // nullptr.
     std::function<QWidget*()> placeBeside;
 };
 
-class ResultWindowFrame : public QMainWindow, public MenuWindow {
+class ResultWindowFrame : public QMainWindow, public MenuWindow, public Linked<ResultWindowLinks> {
     Q_OBJECT
 public:
-    static void setLinks(ResultWindowLinks links);
-
     void Show();  // shows the window and brings it to the front
 
     int pTabPanelCount = 0;
