@@ -12,6 +12,8 @@
 
 #include "core/util/utf8.h"
 
+#include <QList>
+
 #include <charconv>
 #include <cstdio>
 
