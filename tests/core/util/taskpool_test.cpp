@@ -56,7 +56,7 @@ TEST(TaskPool, AtItsEndDropsTasksNotBegunAndWaitsForThoseRunning) {
         TaskPool pool(1);
         pool.start([&] {
             began = true;
-            const auto until = std::chrono::steady_clock::now() + 60s;
+            const auto until = std::chrono::steady_clock::now() + 20s;
             while (!queued.expired() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
             sawDrop = queued.expired();
             std::this_thread::sleep_for(20ms);
