@@ -1,12 +1,12 @@
 #include "pageview/resultviewer.h"
 
 #include "core/page/page.h"
+#include "core/util/taskpool.h"
 #include "pageview/blockmap.h"
 #include "pageview/pageview.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,13 +33,15 @@ ViewerFactory& factory() {
 // application object: when the program ends during a parse, the parse is
 // waited for while everything it uses is still there (a static pool would go
 // only among the static objects, after some the parse still needs).
-QThreadPool& parsers() {
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(2);
-    }
-    return *pool;
+struct Parsers : QObject {
+    using QObject::QObject;
+    TaskPool threads{2};
+};
+
+TaskPool& parsers() {
+    static QPointer<Parsers> owner;
+    if (!owner) owner = new Parsers(QCoreApplication::instance());
+    return owner->threads;
 }
 
 // A copy of a page's bytes. A large page is copied in slices on several
@@ -74,12 +76,18 @@ QByteArray copyOfPage(std::string_view page) {
 
 // How a parse reaches its viewer: the viewer is gone (nullptr) or has shown
 // another page (a newer generation) when the parse ends, and its result is
-// dropped. The lock keeps the viewer from going while a result is posted to
-// it; a posted result to a viewer deleted later is dropped with its events.
+// dropped. A result waits here until the viewer takes it (takeWhole, called
+// through the event loop): the queued call carries nothing, so the page goes
+// from the parse's thread to the viewer's through this lock alone. The lock
+// also keeps the viewer from going while the call is posted to it; a call
+// posted to a viewer deleted later is dropped with its events, and the
+// result with the viewer.
 struct PageViewer::Delivery {
     std::mutex lock;
     PageViewer* viewer = nullptr;
     std::uint64_t generation = 0;
+    std::shared_ptr<const pagemodel::Page> whole;  // of generation, not yet taken
+    std::shared_ptr<LongLineIndex> index;
 
     bool current(std::uint64_t g) {
         std::lock_guard<std::mutex> hold(lock);
@@ -97,18 +105,26 @@ PageViewer::PageViewer(QWidget* parent) : ResultViewer(parent), delivery_(std::m
 }
 
 PageViewer::~PageViewer() {
+    std::shared_ptr<const pagemodel::Page> whole;
+    std::shared_ptr<LongLineIndex> index;
     std::lock_guard<std::mutex> hold(delivery_->lock);
     delivery_->viewer = nullptr;
+    whole = std::move(delivery_->whole);  // freed once the lock is let go
+    index = std::move(delivery_->index);
 }
 
 void PageViewer::showPage(std::string_view page) {
     auto bytes = std::make_shared<const QByteArray>(copyOfPage(page));
     bytes_ = bytes;
     const std::uint64_t generation = ++generation_;
+    std::shared_ptr<const pagemodel::Page> older;  // an older page's result not yet taken
     {
         std::lock_guard<std::mutex> hold(delivery_->lock);
         delivery_->generation = generation;
+        older = std::move(delivery_->whole);
+        delivery_->index.reset();
     }
+    older.reset();
     const std::string_view html(bytes->constData(), std::size_t(bytes->size()));
     auto top = std::make_shared<const pagemodel::Page>(pagemodel::parsePageTop(html));
     const bool complete = top->complete;
@@ -128,14 +144,23 @@ void PageViewer::showPage(std::string_view page) {
         index->extend(*whole);
         std::lock_guard<std::mutex> hold(delivery->lock);
         if (!delivery->viewer || delivery->generation != generation) return;
-        PageViewer* viewer = delivery->viewer;
-        QMetaObject::invokeMethod(
-            viewer,
-            [viewer, generation, whole = std::move(whole), index = std::move(index)]() mutable {
-                if (viewer->generation_ == generation) viewer->wholeArrived(std::move(whole), index.get());
-            },
-            Qt::QueuedConnection);
+        delivery->whole = std::move(whole);
+        delivery->index = std::move(index);
+        QMetaObject::invokeMethod(delivery->viewer, "takeWhole", Qt::QueuedConnection);
     });
+}
+
+// Woken by a parse that has left its result in the delivery: takes it (none
+// when a newer page came since, or an earlier call took it).
+void PageViewer::takeWhole() {
+    std::shared_ptr<const pagemodel::Page> whole;
+    std::shared_ptr<LongLineIndex> index;
+    {
+        std::lock_guard<std::mutex> hold(delivery_->lock);
+        whole = std::move(delivery_->whole);
+        index = std::move(delivery_->index);
+    }
+    if (whole) wholeArrived(std::move(whole), index.get());
 }
 
 // The whole page is there (whole is nullptr when the top was the whole;

@@ -96,6 +96,7 @@ public:
 
 private:
     struct Delivery;
+    Q_INVOKABLE void takeWhole();
     void wholeArrived(std::shared_ptr<const pagemodel::Page> whole, LongLineIndex* index = nullptr);
 
     PageView* view_ = nullptr;

@@ -13,6 +13,8 @@
 #include "core/util/utf16.h"
 #include "core/util/utf8.h"
 
+#include <QList>
+
 #include <charconv>
 #include <cstdio>
 

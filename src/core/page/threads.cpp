@@ -2,7 +2,6 @@
 #include "core/page/threads.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <sys/mman.h>
 
@@ -12,8 +11,8 @@ namespace {
 constexpr std::size_t kPage = 4096;
 } // namespace
 
-QThreadPool& pool() {
-    static QThreadPool threads;
+TaskPool& pool() {
+    static TaskPool threads(threadCount(0));
     return threads;
 }
 

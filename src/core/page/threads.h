@@ -6,7 +6,7 @@
 // far more than copying it: the page's memory is first touched on several
 // threads, and the text is written by the parsers straight into the page's
 // buffer.
-#include <QThreadPool>
+#include "core/util/taskpool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,8 +19,8 @@
 namespace tarsivel::pagemodel {
 
 // The threads of the page model (starting threads anew for each page
-// costs milliseconds).
-QThreadPool& pool();
+// costs milliseconds): one per core.
+TaskPool& pool();
 
 // threads, or one per core when it is 0 or less.
 int threadCount(int threads);
