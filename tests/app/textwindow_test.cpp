@@ -250,7 +250,7 @@ TEST_F(TextWindowTest, SearchPagesShowMarkedLinesOfTheLoadedText) {
     EXPECT_EQ(recorder().messages.back(), "zzz is not found !");
 }
 
-// The issue a user met: a text loaded and shown, its dictionary folder
+// What a user met: a text loaded and shown, its dictionary folder
 // deleted, then the search page. A plain text is searched in its lines in
 // memory; an edition text, whose shown lines are in its folder, is refused
 // and the page stays as it was. Never a titled page without hits.
