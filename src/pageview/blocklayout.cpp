@@ -171,17 +171,20 @@ void smallCaps(QString& text, int from, int length, std::size_t style, std::vect
 // in it. Qt counts a row's length in glyphs (a ligature is one glyph for two
 // or three characters), so the count that ends it there is found in a try or
 // two.
+// Where the spaces before at (back to start) begin: a row's text without the
+// spaces Qt lets hang past its edge.
+int beforeSpaces(const QString& text, int start, int at) {
+    while (at > start && text[at - 1] == QLatin1Char(' ')) --at;
+    return at;
+}
+
 void endRowAt(QTextLine& line, const QString& text, int end) {
     const int start = line.textStart();
-    auto trimmed = [&](int at) {  // without the spaces Qt lets hang
-        while (at > start && text[at - 1] == QLatin1Char(' ')) --at;
-        return at;
-    };
-    const int target = trimmed(end);
+    const int target = beforeSpaces(text, start, end);
     int columns = std::max(1, target - start);
     for (int tries = 0; tries < 8; ++tries) {
         line.setNumColumns(columns);
-        const int at = trimmed(line.textStart() + line.textLength());
+        const int at = beforeSpaces(text, start, line.textStart() + line.textLength());
         if (at == target) return;
         columns = std::max(1, columns + target - at);
     }
@@ -201,9 +204,7 @@ void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& b
         auto last = std::upper_bound(first, breaks.end(), std::size_t(filled));
         if (last == first) continue;  // no break fits: it ends where it fills up
         int end = int(*(last - 1));
-        int words = end;
-        while (words > start && text[words - 1] == QLatin1Char(' ')) --words;
-        if (words == start) continue;  // spaces alone
+        if (beforeSpaces(text, start, end) == start) continue;  // spaces alone
         // A mark carried by the space before the break hangs with it.
         while (end < n && text[end].isMark()) ++end;
         if (end != filled) endRowAt(line, text, end);

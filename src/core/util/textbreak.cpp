@@ -96,7 +96,7 @@ bool quotationMark(char32_t c, int8_t type) {
 // two East Asian letters may begin a row ("一|“一"), a closing one end it.
 bool quoteBetweenEastAsian(std::u16string_view text, std::size_t at) {
     const char32_t c = codePointAt(text, at);
-    const std::size_t after = at + (c > 0xFFFF ? 2 : 1);
+    const std::size_t after = at + utf16::unitsAt(text.data(), text.size(), at);
     if (quotationMark(c, U_INITIAL_PUNCTUATION))
         return after < text.size() && eastAsianLetter(codePointBefore(text, at)) && eastAsianLetter(codePointAt(text, after));
     std::size_t quote = 0;
@@ -145,7 +145,7 @@ void lineBreaks(std::u16string_view text, std::vector<std::size_t>& breaks) {
         } else if (b >= 0x21 && b <= 0x7F && c >= 0x21 && c <= 0x7F) {
             opportunity = asciiBreak(i >= 2 ? text[i - 2] : u'\0', b, c);
         } else if ((b > 0x7F && b != 0xA0) || (c > 0x7F && c != 0xA0)) {
-            opportunity = icuBreaks(i) || ((b > 0x7F || c > 0x7F) && quoteBetweenEastAsian(text, i));
+            opportunity = icuBreaks(i) || quoteBetweenEastAsian(text, i);
         }
         if (opportunity) breaks.push_back(i);
     }
