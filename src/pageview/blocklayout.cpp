@@ -220,8 +220,9 @@ qreal spaceAdvance(const QFont& font) {
     // (DejaVu Math TeX Gyre at 10 px: 3.15625 px for 3.17, and the hit
     // lines' "==>" seemed to end within half a space of the first stop).
     QRawFont raw = QRawFont::fromFont(font);
-    const QList<quint32> glyphs = raw.isValid() ? raw.glyphIndexesForString(QStringLiteral(" ")) : QList<quint32>();
-    const qreal units = raw.isValid() ? raw.unitsPerEm() : 0;
+    const bool face = isFace(raw);  // (no fonts at all: Qt's font of none)
+    const QList<quint32> glyphs = face ? raw.glyphIndexesForString(QStringLiteral(" ")) : QList<quint32>();
+    const qreal units = face ? raw.unitsPerEm() : 0;
     if (glyphs.size() == 1 && glyphs[0] != 0 && units > 0) {
         const qreal size = raw.pixelSize();
         raw.setPixelSize(units);  // an advance of whole design units, exact
@@ -339,13 +340,36 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
     QList<QTextLayout::FormatRange> ranges;
     std::vector<FontOf> fonts;  // of each range
     std::vector<FaceRun> runs;
+    const auto add = [&](int from, int length, const FontOf& font) {
+        ranges.append({from, length, styleFormat(font.style, font.small, font.fallback)});
+        fonts.push_back(font);
+    };
     for (const Stretch& s : stretches) {
         runs.clear();
         const Formats& formats = formatsOf(s.style);
         fallbackRuns(text, s.from, s.length, *formats.face, *formats.standard, runs);
         for (const FaceRun& r : runs) {
-            ranges.append({r.from, r.length, styleFormat(s.style, s.small, r.face)});
-            fonts.push_back({s.style, s.small, r.face});
+            const FontOf font{s.style, s.small, r.face};
+            const FontOf standard{s.style, s.small, formats.standard == formats.face ? nullptr : formats.standard};
+            if (!givesIgnorablesRoom(font) || givesIgnorablesRoom(standard)) {
+                add(r.from, r.length, font);
+                continue;
+            }
+            // The invisible characters in the standard face, which draws
+            // them as nothing.
+            const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+            const int end = r.from + r.length;
+            int from = r.from;
+            bool invisible = false;
+            for (int i = r.from; i < end;) {
+                const int at = i;
+                const bool ignorable = defaultIgnorable(utf16::next(units, end, i));
+                if (ignorable == invisible) continue;
+                if (at > from) add(from, at - from, invisible ? standard : font);
+                from = at;
+                invisible = ignorable;
+            }
+            add(from, end - from, invisible ? standard : font);
         }
     }
     const Formats& paragraph = formatsOf(l.style);
@@ -390,6 +414,18 @@ qreal BlockLayout::pairKerning(const FontOf& font, QStringView first, QStringVie
     const qreal kern = metrics.horizontalAdvance(key.pair) - metrics.horizontalAdvance(first.toString()) -
                        metrics.horizontalAdvance(second.toString());
     return kerns_[std::move(key)] = std::round(kern * 64) / 64;  // on Qt's grid: 0 is 0
+}
+
+bool BlockLayout::givesIgnorablesRoom(const FontOf& font) {
+    for (const auto& [known, room] : ignorablesRoom_)
+        if (known == font) return room;
+    QTextLayout layout(QString(QChar(0x200B)), styleFormat(font.style, font.small, font.fallback).font());
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1000);
+    layout.endLayout();
+    const bool room = layout.lineAt(0).naturalTextWidth() > 0;
+    ignorablesRoom_.emplace_back(font, room);
+    return room;
 }
 
 const BlockLayout::Laid* BlockLayout::cached(std::size_t block) const {

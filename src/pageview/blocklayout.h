@@ -90,6 +90,7 @@ public:
     void clearFormats() {
         formats_.clear();
         kerns_.clear();
+        ignorablesRoom_.clear();
     }
     // Drops the layouts (for another page or width).
     void clearCache();
@@ -111,6 +112,11 @@ private:
     // How much narrower two clusters are shaped together than each on its
     // own, in font (the kerning of the pair, on Qt's 1/64 px grid).
     qreal pairKerning(const FontOf& font, QStringView first, QStringView second);
+    // Whether Qt gives the default ignorable code points room in font, as it
+    // does in a symbol face (its missing glyph's advance), where a browser
+    // draws them as nothing in every face; measured once per font.
+    bool givesIgnorablesRoom(const FontOf& font);
+    std::vector<std::pair<FontOf, bool>> ignorablesRoom_;
 
     BlockMap& blocks_;
     std::unordered_map<std::size_t, Laid> cache_;  // by block

@@ -334,6 +334,8 @@ public:
     }
 
     void choose(const Face& face, const Face& standard) {
+        face_ = &face;
+        standard_ = &standard;
         for (Cluster& c : clusters_) {
             if (c.count == 0) continue;  // goes with its neighbours
             if (const Cover cover = covers(face, c); cover != Cover::No) decide(c, nullptr, cover);
@@ -350,19 +352,21 @@ public:
     // Writes the clusters drawn through their composed form composed, and
     // gives the runs of faces.
     void runs(std::vector<FaceRun>& out) {
-        const Face* current = nullptr;
+        const Cluster* current = nullptr;  // the last chosen: its face goes on over those of none
         for (const Cluster& c : clusters_)
             if (c.state == Cluster::Chosen) {
-                current = c.face;
+                current = &c;
                 break;
             }
         for (const Cluster& c : clusters_) {
             if (c.composed) writeComposed(c);
-            if (c.state == Cluster::Chosen) current = c.face;
-            if (!out.empty() && out.back().face == current && out.back().from + out.back().length == c.start)
+            if (c.missing) writeMissing(c);
+            if (c.state == Cluster::Chosen) current = &c;
+            const Face* face = current ? current->face : nullptr;
+            if (!out.empty() && out.back().face == face && out.back().from + out.back().length == c.start)
                 out.back().length += c.end - c.start;
             else
-                out.push_back({c.start, c.end - c.start, current});
+                out.push_back({c.start, c.end - c.start, face});
         }
     }
 
@@ -375,6 +379,7 @@ private:
         enum State { Any, Open, Chosen } state = Any;
         const Face* face = nullptr;  // when chosen; nullptr: the face asked for
         bool composed = false;       // drawn through its composed form
+        bool missing = false;        // a character of it is in no face
         int composedFirst = -1, composedCount = 0;  // in chars_; -1 not yet looked at
     };
     enum class Cover { No, Whole, Composed };
@@ -437,14 +442,42 @@ private:
                 fallback = fallbackFace(chars_.data() + hint->composedFirst, hint->composedCount);
             if (!fallback) {
                 // No face has it whole: it stays with face (Qt's own
-                // fallback draws what face lacks).
+                // fallback draws what face lacks, and face what no face has).
                 decide(*hint, nullptr, Cover::Whole);
+                hint->missing = std::any_of(chars_.begin() + hint->first, chars_.begin() + hint->first + hint->count,
+                                            [&](char32_t c) { return inNoFace(c, face, standard); });
                 continue;
             }
             for (std::size_t i = a; i < b; ++i)
                 if (clusters_[i].state == Cluster::Open)
                     if (const Cover cover = covers(*fallback, clusters_[i]); cover != Cover::No)
                         decide(clusters_[i], fallback, cover);
+        }
+    }
+
+    static bool inNoFace(char32_t c, const Face& face, const Face& standard) {
+        return !face.has(c) && !standard.has(c) && !fallbackFace(c);
+    }
+
+    // Writes each character of c that no face has as a noncharacter of its
+    // length, U+FFFF or U+10FFFF. Qt draws a character in a font that
+    // supports its script: for a script no face covers, in a font of its
+    // own that is none (boxes of another size, and asking it for its
+    // family ends the program). A noncharacter has no script, and no font
+    // has it: Qt draws it in the face, as that face's missing-glyph box, as
+    // a browser draws what no face has.
+    void writeMissing(const Cluster& c) {
+        auto* units = reinterpret_cast<char16_t*>(text_.data());
+        for (int i = c.start; i < c.end;) {
+            const int at = i;
+            const char32_t ch = utf16::next(units, c.end, i);
+            if (drawnAsNothing(ch) || !inNoFace(ch, *face_, *standard_)) continue;
+            if (i - at == 1) {
+                units[at] = 0xFFFF;
+            } else {
+                units[at] = 0xDBFF;  // U+10FFFF
+                units[at + 1] = 0xDFFF;
+            }
         }
     }
 
@@ -455,6 +488,8 @@ private:
     }
 
     QString& text_;
+    const Face* face_ = nullptr;      // what the text asks for
+    const Face* standard_ = nullptr;  // and the standard face in its weight and slant
     std::vector<Cluster> clusters_;
     std::vector<char32_t> chars_;
 };

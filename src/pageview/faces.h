@@ -99,7 +99,11 @@ inline const Face* fallbackFace(char32_t c) { return fallbackFace(&c, 1); }
 // others take fallbackFace. A cluster drawn through its composed form (an
 // "α" and U+0301 in a face that has "ά" and no U+0301) is written composed
 // in text, the rest of its length U+034F, which is drawn as nothing: text
-// keeps its length and its clusters. Controls and the default ignorable
+// keeps its length and its clusters. A character that no face has at all is
+// written in text as a noncharacter of its length (U+FFFF, U+10FFFF), which
+// Qt draws as the face's missing-glyph box, as a browser draws it (Qt would
+// draw the character itself, of a script no face covers, in a font that is
+// none). Controls and the default ignorable
 // code points (U+00AD, U+200B-U+200F, U+2060, U+FEFF, the variation
 // selectors, ...), which are drawn as nothing, take no face: they go with
 // the stretch around them.

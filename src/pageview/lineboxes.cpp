@@ -38,6 +38,13 @@ qint16 bigEndian16(const QByteArray& table, int at) {
 
 } // namespace
 
+bool isFace(const QRawFont& font) {
+    // No face maps the noncharacters U+FFFF and U+10FFFF; the font of none
+    // says it has every character.
+    return font.isValid() && font.pixelSize() > 0 &&
+           !(font.supportsCharacter(0xFFFFu) && font.supportsCharacter(0x10FFFFu));
+}
+
 std::optional<DesignMetrics> tableMetrics(const QRawFont& font) {
     const QByteArray hhea = font.fontTable("hhea");
     if (hhea.size() < 10) return std::nullopt;
@@ -91,11 +98,13 @@ std::optional<DesignMetrics> fileMetricsLocked(const QRawFont& font) {
 } // namespace
 
 std::optional<DesignMetrics> fileMetrics(const QRawFont& font) {
+    if (!isFace(font)) return std::nullopt;
     const std::lock_guard guard(fontsLock());
     return fileMetricsLocked(font);
 }
 
 BoxMetrics boxMetrics(const QRawFont& font) {
+    if (!isFace(font)) return BoxMetrics{std::round(font.ascent()), std::round(font.descent())};
     static QHash<QString, std::optional<DesignMetrics>> faces;
     static QHash<QString, BoxMetrics> known;  // by face and size
     const std::lock_guard guard(fontsLock());
@@ -119,7 +128,9 @@ qreal placeLine(QTextLine& line, QStringView text, const BoxMetrics& strut, qrea
     qreal above = strut.above, below = strut.below;
     const auto take = [&](const QList<QGlyphRun>& glyphRuns) {
         for (const QGlyphRun& run : glyphRuns) {
-            const BoxMetrics m = boxMetrics(run.rawFont());
+            const QRawFont font = run.rawFont();
+            if (!isFace(font)) continue;  // boxes of Qt's own: the row keeps its box
+            const BoxMetrics m = boxMetrics(font);
             above = std::max(above, m.above);
             below = std::max(below, m.below);
         }

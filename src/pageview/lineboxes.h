@@ -37,6 +37,12 @@ struct DesignMetrics {
 // none for metrics without an em or with no height.
 std::optional<BoxMetrics> scaled(const DesignMetrics& d, qreal pixelSize);
 
+// Whether font is a face. Qt draws what no font it finds has in a font of
+// its own that is none (drawn as empty boxes): valid, but without a family
+// (asking it for its family ends the program), a size or a character map
+// (it claims every character). Nothing may ask such a font for its face.
+bool isFace(const QRawFont& font);
+
 // The metrics of font's own hhea table (none without one: a Type 1 face).
 std::optional<DesignMetrics> tableMetrics(const QRawFont& font);
 
@@ -47,14 +53,15 @@ std::optional<DesignMetrics> tableMetrics(const QRawFont& font);
 std::optional<DesignMetrics> fileMetrics(const QRawFont& font);
 
 // The room font takes in a line box: from its hhea table, else from
-// fileMetrics, else Qt's ascent and descent rounded (kept by face and size).
+// fileMetrics, else Qt's ascent and descent rounded (kept by face and size;
+// for a font that is no face, its ascent and descent rounded).
 BoxMetrics boxMetrics(const QRawFont& font);
 
 // Puts a laid-out line of text (the layout's) at y and gives its height, as
 // a browser makes a line box: the paragraph's font (its strut) and every
 // font the line uses, aligned on the baseline; the default ignorable code
-// points (Qt draws them as nothing in a fallback font of its own) take no
-// room.
+// points (Qt draws them as nothing in a fallback font of its own) and the
+// glyph runs of a font that is no face (isFace) take no room.
 qreal placeLine(QTextLine& line, QStringView text, const BoxMetrics& strut, qreal y);
 
 } // namespace tarsivel::ui

@@ -30,6 +30,7 @@
 #include <QTextLayout>
 
 #include <functional>
+#include <unicode/uchar.h>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -108,7 +109,8 @@ bool browserFontsInstalled() {
 // laid-out line.
 QStringList runFamilies(const QTextLine& line, int from, int length) {
     QStringList families;
-    for (const QGlyphRun& run : line.glyphRuns(from, length)) families << run.rawFont().familyName();
+    for (const QGlyphRun& run : line.glyphRuns(from, length))
+        families << (isFace(run.rawFont()) ? run.rawFont().familyName() : QStringLiteral("(no face)"));
     families.removeDuplicates();
     return families;
 }
@@ -1701,5 +1703,179 @@ TEST(PageViewer, TheProgramEndsCleanlyWhileAPageIsParsed) {
         ASSERT_TRUE(child.waitForFinished(120000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    }
+}
+
+namespace {
+
+// The rows of every line of a shown page: each has a height, and the rows
+// hold the whole line, one after the other.
+void expectEveryLineLaidOut(Shown& shown) {
+    const auto& lines = shown->page()->lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QTextLayout& layout = shown->layoutOf(i);
+        ASSERT_GT(layout.lineCount(), 0) << "line " << i;
+        int end = 0;
+        for (int r = 0; r < layout.lineCount(); ++r) {
+            const QTextLine row = layout.lineAt(r);
+            EXPECT_GT(row.height(), 0) << "line " << i << " row " << r;
+            EXPECT_EQ(row.textStart(), end) << "line " << i << " row " << r;
+            end = row.textStart() + row.textLength();
+            if (r > 0) EXPECT_GT(row.y(), layout.lineAt(r - 1).y()) << "line " << i << " row " << r;
+        }
+        EXPECT_EQ(end, layout.text().size()) << "line " << i;
+    }
+}
+
+} // namespace
+
+TEST(PageView, ALetterNoInstalledFaceCoversIsLaidOutAndCopied) {
+    // Scripts that Qt shapes through OpenType and that no face installed
+    // here covers: Qt draws them with a raw font that names no family.
+    const char32_t letters[] = {0x0905, 0x0985, 0x0B85, 0x0D85, 0x1780, 0x0710, 0x0701, 0x0780};
+    struct Style {
+        const char* name;
+        bool bold, italic;
+    };
+    const Style styles[] = {{"bold", true, false}, {"italic", false, true}};
+    for (const char32_t letter : letters) {
+        const QString ch = QString::fromUcs4(&letter, 1);
+        const std::string c = ch.toStdString();
+        SCOPED_TRACE(QString::number(uint(letter), 16).toStdString());
+        for (const Style& s : styles) {
+            SCOPED_TRACE(s.name);
+            resultpage::PageStyle style;
+            style.bold = s.bold;
+            style.italic = s.italic;
+            style.edel = true;
+            // Plain; emphasised as the style says; in small capitals; and
+            // beside Latin letters on one row.
+            const auto body = [](const std::string& c) {
+                return "<p class=\"p1\">" + c + "<br>\n<targetstring>" + c + "</targetstring><br>\n" + "<propername>" +
+                       c + "a" + c + "</propername><br>\n" + "Li " + c + " reis " + c + c + "</p>";
+            };
+            Shown shown(resultpage::quotationPage(pages::pageHead(style), body(c)));
+            Shown latin(resultpage::quotationPage(pages::pageHead(style), body("e")));
+            expectEveryLineLaidOut(shown);
+            // Drawn as the missing-glyph box of the face that draws the
+            // text around it, in a row as tall as any other.
+            const auto& lines = shown->page()->lines;
+            ASSERT_EQ(lines.size(), 4u);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                SCOPED_TRACE(i);
+                qsizetype start = 0;
+                const qsizetype at = shown.text().indexOf(ch, lines[i].start);
+                const QTextLayout& layout = shown->layoutAt(at, &start);
+                const QList<QGlyphRun> runs = layout.lineForTextPosition(int(at - start)).glyphRuns(int(at - start), 1);
+                ASSERT_EQ(runs.size(), 1);
+                ASSERT_TRUE(isFace(runs[0].rawFont()));
+                EXPECT_EQ(runs[0].rawFont().familyName(), faceFor("Helvetica", s.bold && i == 1, s.italic && i == 1).qtFamily);
+                EXPECT_EQ(runs[0].glyphIndexes(), QList<quint32>{0});
+                const auto& latinLines = latin->page()->lines;
+                EXPECT_EQ(shown->cursorRect(lines[i].start), latin->cursorRect(latinLines[i].start));
+            }
+            // The box has ink.
+            const QRect box =
+                shown->cursorRect(lines[0].start).united(shown->cursorRect(lines[0].start + ch.size())).toAlignedRect();
+            EXPECT_LT(pixelsNear(shown.grab(), box, Qt::white), box.width() * box.height());
+            shown->selectAll();
+            EXPECT_EQ(shown->selectedText(), ch + "\n" + ch + "\n" + ch + "a" + ch + "\nLi " + ch + " reis " + ch + ch);
+            QApplication::clipboard()->clear();
+            shown->copy();
+            EXPECT_EQ(QApplication::clipboard()->text(), shown->selectedText());
+            // Found as itself; painted without ending the program.
+            shown->clearSelection();
+            EXPECT_TRUE(shown->find(ch));
+            EXPECT_EQ(shown->selectedText(), ch);
+            EXPECT_FALSE(shown.grab().isNull());
+        }
+    }
+}
+
+TEST(PageView, APageOfACharacterFromEveryBlockIsLaidOutWhole) {
+    // The first assigned character of every block of Unicode (no surrogate
+    // and no control), ten to a line, in plain and in small capitals.
+    std::string lines;
+    int inLine = 0;
+    for (int block = 1; block < UBLOCK_COUNT; ++block) {
+        for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+            if (ublock_getCode(c) != block) continue;
+            const int8_t type = u_charType(c);
+            if (type == U_UNASSIGNED || type == U_SURROGATE || type == U_CONTROL_CHAR) continue;
+            if (c == '<' || c == '>' || c == '&') continue;
+            lines += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() + " ";
+            if (++inLine % 10 == 0) lines += "<br>\n";
+            break;
+        }
+    }
+    ASSERT_GT(inLine, 300);
+    for (const bool edel : {false, true}) {
+        SCOPED_TRACE(edel ? "small capitals" : "plain");
+        const std::string body = edel ? "<p class=\"v1\"><propername>" + lines + "</propername></p>"
+                                      : "<p class=\"v1\">" + lines + "</p>";
+        Shown shown(styledPage(body, "Helvetica", "14", edel));
+        expectEveryLineLaidOut(shown);
+        shown->selectAll();
+        EXPECT_FALSE(shown.grab().isNull());
+        for (const qsizetype width : {120, 300}) {
+            shown->resize(int(width), 400);
+            pumpEvents();
+            expectEveryLineLaidOut(shown);
+        }
+    }
+}
+
+TEST(PageView, AFontThatIsNoFaceTakesNoRoomInARow) {
+    // A QTextLayout of its own, which draws U+0905 as Qt does when it is
+    // left to itself: in a font that is none.
+    QFont font;
+    setFace(font, faceFor("Helvetica", false, false), false, false);
+    font.setPixelSize(14);
+    const QString text = QString::fromUtf8("Li \xE0\xA4\x85 reis"), latin = QStringLiteral("Li a reis");
+    const BoxMetrics strut = boxMetrics(QRawFont::fromFont(font));
+    qreal heights[2] = {};
+    int noFace = 0;
+    for (int i = 0; i < 2; ++i) {
+        QTextLayout layout(i == 0 ? text : latin, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(600);
+        layout.endLayout();
+        for (const QGlyphRun& run : line.glyphRuns())
+            if (!isFace(run.rawFont())) {
+                ++noFace;
+                const BoxMetrics m = boxMetrics(run.rawFont());
+                EXPECT_GE(m.above + m.below, 0);
+                EXPECT_FALSE(fileMetrics(run.rawFont()).has_value());
+            }
+        heights[i] = placeLine(line, layout.text(), strut, 0);
+    }
+    if (noFace == 0) GTEST_SKIP() << "an installed face covers Devanagari: Qt takes no font of its own";
+    EXPECT_EQ(heights[0], heights[1]);
+    EXPECT_EQ(heights[1], strut.above + strut.below);
+}
+
+TEST(PageView, InvisibleCharactersTakeNoWidthInAnyFace) {
+    // As a browser draws them: nothing, whatever the face (Qt gives them a
+    // space's width in a symbol face).
+    const char16_t ignorables[] = {0xFEFF, 0x200B, 0x2060, 0x200E, 0x00AD};
+    const char* families[] = {"Helvetica", "DejaVu Sans", "Nimbus Sans", "Standard Symbols PS", "Noto Sans CJK JP",
+                              "D050000L"};
+    for (const char* family : families) {
+        if (!QFontDatabase::hasFamily(family)) continue;
+        SCOPED_TRACE(family);
+        for (const char16_t ignorable : ignorables) {
+            const QString ch{QChar(ignorable)};  // (fromUcs4 drops a U+FEFF)
+            SCOPED_TRACE(QString::number(uint(ignorable), 16).toStdString());
+            const std::string i = ch.toStdString();
+            // At the start of a line, inside a word, after a space.
+            Shown shown(
+                styledPage("<p class=\"v1\">" + i + "abc<br>\na" + i + "bc<br>\nab " + i + "cd</p>", family, "20"));
+            const QString text = shown.text();
+            int found = 0;
+            for (qsizetype at = text.indexOf(ch); at >= 0; at = text.indexOf(ch, at + 1), ++found)
+                EXPECT_EQ(xAt(shown, at + 1), xAt(shown, at)) << "at " << at;
+            EXPECT_EQ(found, 3);
+        }
     }
 }
