@@ -798,6 +798,52 @@ TEST_F(FilesTest, OldContentThatCannotBePutBackIsKept) {
                   "\" in place did not finish; the file's old content is kept in \"" + copies[0].string() + "\".");
 }
 
+// The record of the file's path is on disk before the copy of its old
+// content: a process killed at any step of keeping them, the step between
+// the two above all, leaves no copy, or a copy of the whole old content whose
+// notice names the file by its whole path, never by its name alone.
+TEST_F(FilesTest, AProcessKilledWhileKeepingTheOldContentLeavesNoCopyWithoutItsPath) {
+    struct Case {
+        const char* what;
+        test::Failure crash;
+    };
+    const std::string old = textOf(6000, "old");
+    fs::create_directory(base / "locked");
+    const fs::path file = write("locked/text.html", old);
+    const Case cases[] = {
+        {"the first file's write", {.call = test::Call::Pwrite, .within = kept}},
+        {"the first file's fsync", {.call = test::Call::Fsync, .within = kept}},
+        {"the folder's sync after the first file", {.call = test::Call::Fsync, .only = kept}},
+        {"the second file's write", {.call = test::Call::Pwrite, .within = kept, .skip = 1}},
+        {"the second file's fsync", {.call = test::Call::Fsync, .within = kept, .skip = 1}},
+        {"the folder's sync after the second file", {.call = test::Call::Fsync, .only = kept, .skip = 1}},
+        {"the write over the file", {.call = test::Call::Pwrite, .only = file}},
+    };
+    test::LockedFolder lock(base / "locked");
+    if (!lock.locked()) GTEST_SKIP() << lock.why();
+    for (const Case& c : cases) {
+        fs::remove_all(kept);
+        fs::create_directory(kept);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+        test::Failure crash = c.crash;
+        crash.kill = true;
+        const std::string result = test::inChildProcess([&] {
+            test::FailingCall killed(crash);
+            std::string error;
+            writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace);
+            return std::string("the process went on");
+        });
+        EXPECT_EQ(result.rfind("(the child process ended abnormally", 0), 0u) << c.what << ": " << result;
+        for (const fs::path& copy : keptContents()) {
+            EXPECT_TRUE(contentOf(copy) == old) << c.what;
+            EXPECT_EQ(keptContentNotice(copy), "A save that wrote over \"" + file.string() +
+                                                   "\" in place did not finish; the file's old content is kept in \"" +
+                                                   copy.string() + "\".")
+                << c.what;
+        }
+    }
+}
+
 // The notice believes the companion only as far as it holds the whole path
 // of a file of the copy's name, in UTF-8 without control characters; else,
 // as for a copy left without one, it names the file by its name alone. A
