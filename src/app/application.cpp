@@ -150,7 +150,10 @@ void Tarsivel::Event_Open(const fs::path& appFolder, const fs::path& preferences
 
     // A save written over a file in place that did not finish (the program
     // ended meanwhile) left the file's old content in the cache folder: say
-    // where, at every start while it is there.
+    // where, at every start while it is there. A record of a file's path
+    // whose copy is gone (the program ended between writing the two, or the
+    // user removed the copy) is of no more use: it goes.
+    tarsivel::removeStrandedCompanions();
     for (const fs::path& copy : tarsivel::keptContents()) showMessage(tarsivel::keptContentNotice(copy));
 }
 

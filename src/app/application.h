@@ -32,8 +32,9 @@ public:
     // the module initialisers in their fixed order, resolves the maker
     // folder in preferencesFolder, then "DictionaryFolder" and
     // "DictionaryGroupFolder" in applicationFolder, then the support folder;
-    // last it names each old content that an unfinished write in place left
-    // (tarsivel::keptContents()).
+    // last it removes the records of paths whose copy is gone
+    // (tarsivel::removeStrandedCompanions()) and names each old content that
+    // an unfinished write in place left (tarsivel::keptContents()).
     static void Event_Open(const std::filesystem::path& applicationFolder,
                            const std::filesystem::path& preferencesFolder);
 

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -151,7 +152,8 @@ TEST_F(StartupTest, LocalUserNameOnAFullDiskIsReportedAndLeavesNoFile) {
 // The old content of a page that a save was writing over in place when the
 // program ended is named at every start, after the folders' messages, while
 // it is there: by the page's whole path, or by its name alone for a copy that
-// an older build left without a record of the path.
+// an older build left without a record of the path. A record whose copy is
+// gone (the program ended between writing the two) goes at start.
 TEST_F(StartupTest, OldContentLeftByAnUnfinishedSaveIsNamedAtEveryStart) {
     const fs::path app = freshFolder("app");
     const fs::path config = freshFolder("config");
@@ -161,6 +163,9 @@ TEST_F(StartupTest, OldContentLeftByAnUnfinishedSaveIsNamedAtEveryStart) {
     std::ofstream(copy) << "the old page";
     std::ofstream(tarsivel::keptContentCompanion(copy)) << "/home/reader/Pages/text.html";
     std::ofstream(olderCopy) << "an older page";
+    const fs::path stranded = tarsivel::keptContentCompanion(kept / "Qq11Ww22-gone.html");
+    std::ofstream(stranded) << "/home/reader/Pages/gone.html";
+    fs::last_write_time(stranded, fs::file_time_type::clock::now() - std::chrono::hours(1));
     const fs::path keptBefore = tarsivel::keptContentFolder();
     tarsivel::setKeptContentFolder(kept);
     run(app, config);
@@ -174,6 +179,7 @@ TEST_F(StartupTest, OldContentLeftByAnUnfinishedSaveIsNamedAtEveryStart) {
               (std::vector<std::string>{kDicMessage, kGroupMessage, notice, olderNotice, notice, olderNotice}));
     EXPECT_EQ(readFile(copy), "the old page");
     EXPECT_EQ(readFile(tarsivel::keptContentCompanion(copy)), "/home/reader/Pages/text.html");
+    EXPECT_FALSE(fs::exists(stranded));
 }
 
 TEST_F(StartupTest, FailedCreationNamesThePathAndNeverClaimsSuccess) {

@@ -6,13 +6,17 @@
 #include "core/util/utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -386,12 +390,21 @@ Filled fillAndRename(int fd, std::string path, const fs::path& folder, const fs:
     return Filled::Done;
 }
 
+// The copy of a file's old content is named eight random characters, "-"
+// and the file's name cut to this many bytes (leadingBytes), so that the
+// copy's companion ("." + the copy's name + ".path") stays within the 255
+// bytes a name may have.
+constexpr std::size_t kKeptNameBytes = 200;
+
 fs::path& keptContentOverride() {
     static fs::path folder;
     return folder;
 }
 
 // The start of name at most max bytes long, not cut inside a character.
+// The copy of a file's old content is named after the start of the file's
+// name cut this way, and a file's recorded path is believed only when the
+// same cut of its name gives the copy's name again.
 std::string leadingBytes(const std::string& name, std::size_t max) {
     if (name.size() <= max) return name;
     std::size_t n = max;
@@ -457,7 +470,7 @@ bool keepOldContent(const fs::path& target, const std::string& old, std::string&
               "\" cannot be made: " + errnoText(err);
         return false;
     }
-    const std::string name = leadingBytes(target.filename().string(), 200);
+    const std::string name = leadingBytes(target.filename().string(), kKeptNameBytes);
     std::error_code ec;
     fs::path path, companion;
     do {
@@ -688,10 +701,58 @@ fs::path keptContentCompanion(const fs::path& copy) {
 
 namespace {
 
+// Whether name is that of a companion: "." + a copy's name (eight letters or
+// digits, "-" and at least one byte of the file's name) + ".path".
+bool companionName(std::string_view name) {
+    constexpr std::string_view kEnd = ".path";
+    if (name.size() < 1 + 10 + kEnd.size() || name[0] != '.' || name[9] != '-' ||
+        name.substr(name.size() - kEnd.size()) != kEnd)
+        return false;
+    return std::all_of(name.begin() + 1, name.begin() + 9,
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+} // namespace
+
+void removeStrandedCompanions() {
+    // A companion is written just before its copy: one as young as this may
+    // belong to a save that another Tarsivel is making now.
+    constexpr time_t kSettled = 10 * 60;
+    const fs::path folder = keptContentFolder();
+    if (folder.empty()) return;
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    std::vector<std::string> stranded;
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!companionName(name)) continue;
+        // Never a link, a folder or a FIFO of that name, nor its target.
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (std::llabs(static_cast<long long>(now - st.st_mtim.tv_sec)) < kSettled) continue;
+        // Whatever bears the copy's name keeps its companion.
+        const std::string copy(name.substr(1, name.size() - 1 - 5));
+        struct stat copySt {};
+        if (::fstatat(dirFd, copy.c_str(), &copySt, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+        stranded.emplace_back(name);
+    }
+    // unlinkat removes a name, never what a link it may have become points to.
+    for (const std::string& name : stranded) ::unlinkat(dirFd, name.c_str(), 0);
+    ::closedir(dir);
+}
+
+namespace {
+
 // The whole path of the file whose old content copy holds, as its companion
 // recorded it; empty when there is no companion (a copy left by an older
-// build) or what it holds is not the path of a file named name: it is only
-// ever shown, never opened.
+// build) or what it holds is not the whole path of a file whose name, cut as
+// the copy's name was cut, is name: it is only ever shown, never opened.
 std::string recordedFile(const fs::path& copy, const std::string& name) {
     constexpr std::size_t kLongest = 4096;  // PATH_MAX, with its NUL
     const int fd = ::open(keptContentCompanion(copy).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -702,12 +763,62 @@ std::string recordedFile(const fs::path& copy, const std::string& name) {
                          static_cast<std::size_t>(st.st_size) < kLongest;
     const bool read = regular && readAll(fd, text) == 0;
     ::close(fd);
-    if (!read || text.size() >= kLongest || text.empty() || text[0] != '/' || !utf8::isValid(text)) return {};
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
-    // The copy's name holds the start of the file's name.
-    if (fs::path(text).filename().string().rfind(name, 0) != 0) return {};
+    if (!read || text.size() >= kLongest || text.empty() || text[0] != '/' ||
+        text.find('\0') != std::string::npos)
+        return {};
+    // "notes.txt.bak" is not "notes.txt": the name must be the one the copy
+    // was named after, not merely begin with it, unless it was cut.
+    if (leadingBytes(fs::path(text).filename().string(), kKeptNameBytes) != name) return {};
     return text;
+}
+
+// Whether c, in a name, would break the notice's line or hide in it: the
+// control characters (C0, DEL, C1) and the line and paragraph separators.
+bool escapedInNotice(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// A path or name as the notice shows it, on one line. A name that holds a
+// control character (a line break, a TAB, an escape), a line or paragraph
+// separator, or a byte that is no part of a UTF-8 character has each of them
+// written as an escape ("\n", "\r", "\t", "\x1B" and "\xFF" for a byte,
+// "\u2028" for a character) and a backslash of its own doubled, so that the
+// escapes read one way only; any other name is shown as it is.
+std::string shownInNotice(std::string_view s) {
+    bool plain = true;
+    for (std::size_t i = 0; i < s.size() && plain;) {
+        const std::size_t at = i;
+        const char32_t c = utf8::decode(s, i);
+        plain = !escapedInNotice(c) && !(c == utf8::kReplacement && i - at == 1);
+    }
+    if (plain) return std::string(s);
+    std::string out;
+    char hex[12];
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t at = i;
+        const char32_t c = utf8::decode(s, i);
+        if (c == utf8::kReplacement && i - at == 1) {
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(s[at]));
+            out += hex;
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x80 && escapedInNotice(c)) {
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+            out += hex;
+        } else if (escapedInNotice(c)) {
+            std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
+            out += hex;
+        } else {
+            out.append(s.substr(at, i - at));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -717,8 +828,9 @@ std::string keptContentNotice(const fs::path& copy) {
     if (name.size() > 9 && name[8] == '-') name.erase(0, 9);
     std::string file = recordedFile(copy, name);
     if (file.empty()) file = name;
-    return "A save that wrote over \"" + file + "\" in place did not finish; the file's old content is kept in \"" +
-           copy.string() + "\".";
+    return "A save that wrote over \"" + shownInNotice(file) +
+           "\" in place did not finish; the file's old content is kept in \"" + shownInNotice(copy.string()) +
+           "\".";
 }
 
 bool readWholeFile(const fs::path& file, std::string& data, std::string& error) {

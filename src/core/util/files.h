@@ -96,13 +96,22 @@ void setKeptContentFolder(const std::filesystem::path& folder);
 // process ended, or the old content could not be put back), in name order.
 // Hidden files (companions, temporary files) are not copies.
 std::vector<std::filesystem::path> keptContents();
+// Removes each companion of keptContentFolder() whose copy is gone (the
+// process ended between writing the two, or the user removed the copy) and
+// that was last changed ten minutes ago or more (a younger one may belong to
+// a save in progress; one dated as far ahead counts as old: a clock set
+// back). Only regular files named as companions are removed; a link is
+// never followed. Run at start-up, before the notices.
+void removeStrandedCompanions();
 // The hidden file beside a copy that holds the whole path of the file whose
 // old content the copy is: "." + the copy's name + ".path".
 std::filesystem::path keptContentCompanion(const std::filesystem::path& copy);
 // What the program says about such a copy: which file it was (its whole path
 // as the companion holds it; the file's name alone for a copy without one,
-// or one whose companion holds anything but the path of a file of that
-// name), and where the old content is.
+// or one whose companion holds anything but the whole path of a file whose
+// name the copy was named after), and where the old content is. A name with
+// a control character or a byte that is not UTF-8 is shown escaped ("\n",
+// "\xFF"), so that the notice stays one line.
 std::string keptContentNotice(const std::filesystem::path& copy);
 // Reads the whole file; false with a reason on failure.
 bool readWholeFile(const std::filesystem::path& file, std::string& data, std::string& error);

@@ -798,45 +798,180 @@ TEST_F(FilesTest, OldContentThatCannotBePutBackIsKept) {
                   "\" in place did not finish; the file's old content is kept in \"" + copies[0].string() + "\".");
 }
 
+// The record of the file's path is on disk before the copy of its old
+// content: a process killed at any step of keeping them, the step between
+// the two above all, leaves no copy, or a copy of the whole old content whose
+// notice names the file by its whole path, never by its name alone.
+TEST_F(FilesTest, AProcessKilledWhileKeepingTheOldContentLeavesNoCopyWithoutItsPath) {
+    struct Case {
+        const char* what;
+        test::Failure crash;
+    };
+    const std::string old = textOf(6000, "old");
+    fs::create_directory(base / "locked");
+    const fs::path file = write("locked/text.html", old);
+    const Case cases[] = {
+        {"the first file's write", {.call = test::Call::Pwrite, .within = kept}},
+        {"the first file's fsync", {.call = test::Call::Fsync, .within = kept}},
+        {"the folder's sync after the first file", {.call = test::Call::Fsync, .only = kept}},
+        {"the second file's write", {.call = test::Call::Pwrite, .within = kept, .skip = 1}},
+        {"the second file's fsync", {.call = test::Call::Fsync, .within = kept, .skip = 1}},
+        {"the folder's sync after the second file", {.call = test::Call::Fsync, .only = kept, .skip = 1}},
+        {"the write over the file", {.call = test::Call::Pwrite, .only = file}},
+    };
+    test::LockedFolder lock(base / "locked");
+    if (!lock.locked()) GTEST_SKIP() << lock.why();
+    for (const Case& c : cases) {
+        fs::remove_all(kept);
+        fs::create_directory(kept);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+        test::Failure crash = c.crash;
+        crash.kill = true;
+        const std::string result = test::inChildProcess([&] {
+            test::FailingCall killed(crash);
+            std::string error;
+            writeFileAtomically(file, textOf(9000, "new"), error, WhenNoTemporaryFile::WriteInPlace);
+            return std::string("the process went on");
+        });
+        EXPECT_EQ(result.rfind("(the child process ended abnormally", 0), 0u) << c.what << ": " << result;
+        for (const fs::path& copy : keptContents()) {
+            EXPECT_TRUE(contentOf(copy) == old) << c.what;
+            EXPECT_EQ(keptContentNotice(copy), "A save that wrote over \"" + file.string() +
+                                                   "\" in place did not finish; the file's old content is kept in \"" +
+                                                   copy.string() + "\".")
+                << c.what;
+        }
+    }
+}
+
 // The notice believes the companion only as far as it holds the whole path
-// of a file of the copy's name, in UTF-8 without control characters; else,
-// as for a copy left without one, it names the file by its name alone. A
-// companion that is not a file never stops the start-up. Companions are not
-// copies.
+// of the file the copy was named after: a name the copy's begins, or one cut
+// elsewhere, is another file's, and so is anything but a whole path (a
+// relative one, one with a NUL, a link, a FIFO, too long a record). Else, as
+// for a copy left without one, it names the file by its name alone. A name
+// cut at 200 bytes, inside a character or after a byte that is not UTF-8,
+// is matched where it was cut. Whatever it names, a control character or a
+// byte that is not UTF-8 is shown escaped, so the notice stays one line; a
+// name without one is shown as it is. A companion that is not a file never
+// stops the start-up; companions are not copies.
 TEST_F(FilesTest, TheNoticeNamesTheFileAsFarAsTheCompanionCanBeTrusted) {
     struct Case {
         const char* what;
+        std::string named;                     // the file the copy was named after (its name's first 200 bytes)
         std::optional<std::string> companion;  // none: no companion
-        const char* named;
+        std::string shown;                     // the file as the notice names it
+        std::string shownCopy;                 // the copy's name as the notice shows it, when not as it is
     };
+    // 254 bytes; its first 200 end inside the hundredth "é", so the copy is
+    // named after its first 199.
+    std::string longName = "abc";
+    while (longName.size() < 249) longName += "é";
+    longName += ".html";
+    const std::string longCut = longName.substr(0, 199);
+    // A name that is no UTF-8: a lone lead byte at byte 200, where it is cut.
+    const std::string oddName = std::string(199, 'a') + "\xC3" + std::string(50, 'b');
+    const std::string oddCut = oddName.substr(0, 200);
+    const std::string oddShown = std::string(199, 'a') + "\\xC3";
     const Case cases[] = {
-        {"a whole path", "/home/reader/Chansons/été.html", "/home/reader/Chansons/été.html"},
-        {"no companion", std::nullopt, "été.html"},
-        {"a relative path", "Chansons/été.html", "été.html"},
-        {"another file's path", "/home/reader/Chansons/other.html", "été.html"},
-        {"invalid UTF-8", "/home/reader/\xFF\xFE/été.html", "été.html"},
-        {"a line end", "/home/reader/x\n/été.html", "été.html"},
-        {"an empty file", "", "été.html"},
-        {"a path too long for one", "/" + std::string(5000, 'a') + "/été.html", "été.html"},
-        {"a FIFO", "(fifo)", "été.html"},
+        {"a whole path", "été.html", "/home/reader/Chansons/été.html", "/home/reader/Chansons/été.html", ""},
+        {"no companion", "été.html", std::nullopt, "été.html", ""},
+        {"a relative path", "été.html", "Chansons/été.html", "été.html", ""},
+        {"another file's path", "été.html", "/home/reader/Chansons/other.html", "été.html", ""},
+        {"a name that begins with the copy's", "été.html", "/home/reader/Chansons/été.html.bak", "été.html", ""},
+        {"a name the copy's begins with", "été.html", "/home/reader/Chansons/été.htm", "été.html", ""},
+        {"a NUL", "été.html", std::string("/home/reader/\0/été.html", 23), "été.html", ""},
+        {"an empty file", "été.html", "", "été.html", ""},
+        {"a path too long for one", "été.html", "/" + std::string(5000, 'a') + "/été.html", "été.html", ""},
+        {"a FIFO", "été.html", "(fifo)", "été.html", ""},
+        {"a link to a whole path", "été.html", "(link)", "été.html", ""},
+        {"a byte that is not UTF-8 in the path", "été.html", "/home/reader/\xFF\xFE/été.html",
+         "/home/reader/\\xFF\\xFE/été.html", ""},
+        {"a line end in the path", "été.html", "/home/reader/x\n/été.html", "/home/reader/x\\n/été.html", ""},
+        {"a long name cut inside a character", longCut, "/home/reader/" + longName, "/home/reader/" + longName, ""},
+        {"a long name cut elsewhere", longCut, "/home/reader/" + longCut + "xyz.html", longCut, ""},
+        {"a name cut after a byte that is not UTF-8", oddCut, "/home/reader/" + oddName,
+         "/home/reader/" + oddShown + std::string(50, 'b'), oddShown},
+        {"the same name, no companion", oddCut, std::nullopt, oddShown, oddShown},
+        {"a line break in the name", "a\nb.html", "/home/reader/a\nb.html", "/home/reader/a\\nb.html", "a\\nb.html"},
+        {"a line break in the name, no companion", "a\nb.html", std::nullopt, "a\\nb.html", "a\\nb.html"},
+        {"control characters and separators", "a\tb\r\x1B\x7F\u0085\u2028\\c.html", std::nullopt,
+         "a\\tb\\r\\x1B\\x7F\\u0085\\u2028\\\\c.html", "a\\tb\\r\\x1B\\x7F\\u0085\\u2028\\\\c.html"},
+        {"a backslash alone", "a\\b.html", "/home/reader/a\\b.html", "/home/reader/a\\b.html", ""},
     };
     fs::create_directory(kept);
-    const fs::path copy = kept / "Ab12Cd34-été.html";
-    std::ofstream(copy) << "the old page";
+    const fs::path record = write("record", "/home/reader/Chansons/été.html");
     for (const Case& c : cases) {
+        for (const auto& e : fs::directory_iterator(kept)) fs::remove(e.path());
+        const fs::path copy = kept / ("Ab12Cd34-" + c.named);
+        std::ofstream(copy) << "the old page";
         const fs::path companion = keptContentCompanion(copy);
-        fs::remove(companion);
         if (c.companion == "(fifo)") ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0);
+        else if (c.companion == "(link)") fs::create_symlink(record, companion);
         else if (c.companion) std::ofstream(companion, std::ios::binary) << *c.companion;
         const std::string notice = test::inChildProcess([&] {
             ::alarm(10);
             return keptContentNotice(copy);
         });
-        EXPECT_EQ(notice, std::string("A save that wrote over \"") + c.named +
-                              "\" in place did not finish; the file's old content is kept in \"" + copy.string() + "\".")
+        const std::string shownCopy = kept.string() + "/Ab12Cd34-" + (c.shownCopy.empty() ? c.named : c.shownCopy);
+        EXPECT_EQ(notice, "A save that wrote over \"" + c.shown +
+                              "\" in place did not finish; the file's old content is kept in \"" + shownCopy + "\".")
             << c.what;
+        EXPECT_EQ(notice.find('\n'), std::string::npos) << c.what;
         EXPECT_EQ(keptContents(), std::vector<fs::path>{copy}) << c.what;
     }
+}
+
+// At start the records of paths whose copy is gone go: those a process left
+// when it ended between writing the two, or whose copy the user removed.
+// Only regular files named as companions, settled for ten minutes (or dated
+// as far ahead), without anything of the copy's name beside them; a link is
+// removed neither itself nor through its target.
+TEST_F(FilesTest, RecordsWhoseCopyIsGoneAreRemoved) {
+    struct Entry {
+        const char* name;
+        const char* kind;  // "file", "link", "folder", "fifo"
+        int minutesAgo;
+        bool stays;
+    };
+    const Entry entries[] = {
+        {".Ab12Cd34-gone.html.path", "file", 60, false},
+        {".Ab12Cd34-ahead.html.path", "file", -60, false},
+        {".Ab12Cd34-young.html.path", "file", 1, true},
+        {"Ab12Cd34-here.html", "file", 60, true},
+        {".Ab12Cd34-here.html.path", "file", 60, true},
+        {"Ab12Cd34-dangling.html", "link", 60, true},
+        {".Ab12Cd34-dangling.html.path", "file", 60, true},
+        {".Ab12Cd34-link.html.path", "link", 60, true},
+        {".Ab12Cd34-folder.html.path", "folder", 60, true},
+        {".Ab12Cd34-fifo.html.path", "fifo", 60, true},
+        {".tarsivel-Ab12Cd34", "file", 60, true},
+        {".notes.path", "file", 60, true},
+        {".Ab12Cd3!-odd.html.path", "file", 60, true},
+        {".Ab12Cd34-.path", "file", 60, true},
+        {"Ab12Cd34-notes.path", "file", 60, true},
+    };
+    fs::create_directory(kept);
+    const fs::path outside = write("outside.txt", "the user's own file");
+    std::vector<std::string> staying;
+    for (const Entry& e : entries) {
+        const fs::path p = kept / e.name;
+        const std::string kind = e.kind;
+        if (kind == "file") std::ofstream(p) << "/home/reader/text.html";
+        else if (kind == "link") fs::create_symlink(e.name[0] == '.' ? outside : base / "missing.html", p);
+        else if (kind == "folder") fs::create_directory(p);
+        else ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        const time_t when = ::time(nullptr) - e.minutesAgo * 60;
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << e.name;
+        if (e.stays) staying.push_back(e.name);
+    }
+    fs::last_write_time(outside, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    removeStrandedCompanions();
+    std::sort(staying.begin(), staying.end());
+    EXPECT_EQ(namesIn(kept), staying);
+    EXPECT_EQ(contentOf(outside), "the user's own file");
+    setKeptContentFolder(base / "no such folder");
+    removeStrandedCompanions();
 }
 
 TEST(FilesCorpus, ReadsChosenLinesOfARealText) {
