@@ -1,6 +1,7 @@
 #include "search_fixture.h"
 
 #include "core/search/search.h"
+#include "core/util/paths.h"
 #include "support/decomposed.h"
 
 using namespace tarsivel;
@@ -284,6 +285,45 @@ TEST_F(Store, ALookupAndItsReadersTakeANameToOneFolder) {
         }
         expectReadsTag(c.name, c.tag, c.what);
         EXPECT_TRUE(rec.messages.empty()) << c.what << ": " << rec.messages.front();
+        rec.messages.clear();
+    }
+}
+
+// Where several folders could equally be meant, the message says how their
+// names differ: in letter case, in how their accents are encoded (one
+// stored composed, one decomposed, or partly), or in both.
+TEST_F(Store, AnUnclearNameSaysHowTheNamesDiffer) {
+    const std::string etude = "\u00E9tude", nfdEtude = test::decomposed(etude);
+    // u with diaeresis and acute: composed, decomposed, and half of each.
+    const std::string u = "\u01D8", nfdU = test::decomposed(u), halfU = "\u00FC\u0301";
+    struct Case {
+        std::vector<std::string> folders;
+        std::string name;
+        std::vector<std::string> clashing;  // in byte order
+        std::string how;
+    };
+    const Case cases[] = {
+        {{"ROMAN", "Roman"}, "roman", {"ROMAN", "Roman"}, "in letter case. Rename them so that no two of them "
+                                                           "differ only in letter case."},
+        {{etude, nfdEtude}, "\u00C9TUDE", {nfdEtude, etude},
+         "in how their accents are encoded. Rename them so that no two of them differ only in how their "
+         "accents are encoded."},
+        {{nfdU, halfU}, u, {nfdU, halfU}, "in how their accents are encoded. Rename them so that no two of them "
+                                          "differ only in how their accents are encoded."},
+        {{"\u00C9tude", nfdEtude}, "\u00C9TUDE", {nfdEtude, "\u00C9tude"},
+         "in letter case and in how their accents are encoded. Rename them so that no two of them differ only "
+         "in letter case or in how their accents are encoded."},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        folders.dictionaryFolder = root / ("unclear" + std::to_string(i));
+        for (const std::string& f : c.folders) makeT(folders.dictionaryFolder, f);
+        EXPECT_TRUE(mSrcMod_GetTxtFi(folders, c.name).empty()) << i;
+        EXPECT_EQ(rec.messages, std::vector<std::string>{"\"" + c.name + "\" is not clear: \"" +
+                                                         folders.dictionaryFolder.string() + "\" holds " +
+                                                         paths::quotedNames(c.clashing) +
+                                                         ", whose names differ only " + c.how})
+            << i;
         rec.messages.clear();
     }
 }
