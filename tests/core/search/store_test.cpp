@@ -266,6 +266,12 @@ TEST_F(Store, ALookupAndItsReadersTakeANameToOneFolder) {
          {{"", "\u00C9tude", "cased"}, {"G", nfdEtude, "nfd"}}, "", etude, "nfd"},
         {"case in the first place that has it", {{"", "\u00C9tude", "cased"}, {"G", nfdEtude, "nfd"}}, "",
          "\u00C9TUDE", "cased"},
+        {"the exact name in a group before another composition in the dictionary folder",
+         {{"", nfdEtude, "nfd"}, {"G", etude, "grp"}}, "G", etude, "grp"},
+        {"both compositions in one folder, the composed name",
+         {{"", etude, "nfc"}, {"", nfdEtude, "nfd"}}, "", etude, "nfc"},
+        {"both compositions in one folder, the decomposed name",
+         {{"", etude, "nfc"}, {"", nfdEtude, "nfd"}}, "", nfdEtude, "nfd"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
