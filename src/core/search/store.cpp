@@ -124,6 +124,14 @@ fs::path resolveDictionary(const SearchFolders& folders, std::string_view name, 
     return best.path;
 }
 
+std::string referenceName(const fs::path& dic) {
+    std::string name = dic.filename().string();
+    if (!paths::isSafeComponent(name)) return {};
+    for (std::string_view d : {"__DLM", "__SDLM__", "__BR__", "__NUM__"})
+        if (casefold::ciFind(name, d) != std::string_view::npos) return {};
+    return name;
+}
+
 bool itemExists(const fs::path& p) {
     if (p.empty()) return false;
     std::error_code ec;
