@@ -264,9 +264,25 @@ void nearest(KeyFile& kf, const Block& b, std::string_view term, std::vector<int
     if (candidate) hits.push_back(kf.indNumbers[candidate - 1]);
 }
 
-// Appends one word-list row per hit line of "ind".
-bool showIndexLines(SearchState& state, std::vector<int32_t>& hits, const fs::path& ind,
+// A row's text reference as the word list gets it: the dictionary named by
+// refName, the folder's name as it stands (referenceName), in place of the
+// name stored in "ind" at build time, so that every reader of the reference
+// takes the folder the lookup read. A field without "__SDLM__", or an empty
+// refName, stays as it is.
+std::string referenceTo(std::string_view refName, std::string_view field) {
+    const std::size_t at = casefold::ciFind(field, "__SDLM__");
+    if (refName.empty() || at == std::string_view::npos || field.substr(0, at) == refName)
+        return std::string(field);
+    std::string out(refName);
+    out.append(field.substr(at));
+    return out;
+}
+
+// Appends one word-list row per hit line of "ind" of the dictionary folder dic.
+bool showIndexLines(SearchState& state, std::vector<int32_t>& hits, const fs::path& dic,
                     WordListSink& list) {
+    const fs::path ind = findChildIgnoringCase(dic, "ind");
+    const std::string refName = referenceName(dic);
     if (hits.empty()) return false;
     std::vector<int32_t> duplicates;
     mDataMod_ExtractDuplicateInts(hits, duplicates);
@@ -286,8 +302,8 @@ bool showIndexLines(SearchState& state, std::vector<int32_t>& hits, const fs::pa
     if (file.open(ind, error)) index = state.impl().lineIndex(ind, file, error);
     bool ok = index && readNumberedLines(file, *index, hits, [&](int32_t, std::string_view line) {
         std::vector<std::string_view> fields = splitDlm(line);
-        auto cell = [&](std::size_t i) { return i < fields.size() ? std::string(fields[i]) : std::string(); };
-        list.appendRow(cell(0), cell(1), cell(2));
+        auto cell = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string_view(); };
+        list.appendRow(std::string(cell(0)), std::string(cell(1)), referenceTo(refName, cell(2)));
     });
     if (!ok) showMessage("mSrcMod_sub_ShowIndexLines: cannot read \"" + ind.string() + "\": " + error);
     list.scrollToTop();
@@ -326,7 +342,7 @@ bool blockScan(SearchState& state, Scan scan, const std::string& term, int searc
     case Scan::Contain:
         break;
     }
-    return showIndexLines(state, hits, findChildIgnoringCase(dic, "ind"), list);
+    return showIndexLines(state, hits, dic, list);
 }
 
 // Partial search: one substring search over the case-folded keys of data
@@ -496,7 +512,7 @@ void containScans(SearchState& state, const std::string& term, int searchType, i
             showMessage("mSrcMod_GetIndex_Contain: " + error);
             continue;
         }
-        showIndexLines(state, hits, findChildIgnoringCase(dics[i], "ind"), list);
+        showIndexLines(state, hits, dics[i], list);
         backgroundTask();
     }
 }

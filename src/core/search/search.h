@@ -155,8 +155,11 @@ std::string mSrcMod_NormalizeSearchStr(std::string_view text);
 // dictionaries from dicName and dicMode, normalises term (for search type 4
 // without the upper-casing; the pattern is then matched ignoring case), turns
 // every "¥" into "\", and appends one row per hit "ind" line, dictionary after
-// dictionary. keywordList is -1 for the dictionaries' own "FW"/"BW" files, or
-// the number of a keyword list. An empty term gives no rows and no message;
+// dictionary. A row's reference names the dictionary as its folder stands
+// (search::referenceName), so that every reader of it takes the folder the
+// lookup read, whatever name "ind" stored when it was built. keywordList is
+// -1 for the dictionaries' own "FW"/"BW" files, or the number of a keyword
+// list. An empty term gives no rows and no message;
 // an invalid pattern shows "This is a wrong regular expression." once.
 // Partial and pattern searches scan the cached keys on worker threads; the
 // word list, the messages and the hook are only used on the calling thread.
@@ -172,7 +175,10 @@ void mSrcMod_GetIndex_0Manager(SearchState& state, const SearchFolders& folders,
 // area for the given text references ("NAME__SDLM__n,m,..."): the referenced
 // "txt" lines, dictionaries in sorted name order and lines ascending, joined
 // by two LFs, every "__BR__" turned into an LF, followed by two LFs. An empty
-// list gives "\n\n". Polls the cancel request after each dictionary and then
+// list gives "\n\n". A result block that names its dictionary by the name it
+// was built under, where that is not the name of the folder it was read
+// from, names the folder as it stands, so that its quotations and narrowing
+// read that folder. Polls the cancel request after each dictionary and then
 // returns what it has read. Returns "" (insert nothing) after a failure that
 // it has reported. The caller inserts the text and scrolls the area to the top.
 std::string mSrcMod_GetText(SearchState& state, const SearchFolders& folders,

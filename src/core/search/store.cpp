@@ -6,6 +6,7 @@
 #include "core/util/casefold.h"
 #include "core/util/files.h"
 #include "core/util/lines.h"
+#include "core/util/nfc.h"
 #include "core/util/paths.h"
 #include "core/util/services.h"
 #include "core/util/utf8.h"
@@ -42,15 +43,38 @@ std::vector<ListedItem> listVisible(const fs::path& folder, std::error_code* err
 
 namespace {
 
+// How the names of items that one name could equally mean differ from one
+// another, for the message that names them: in letter case, in how their
+// accents are encoded (canonically equal names, one stored composed and one
+// decomposed, which look alike), or in both.
+std::string_view howNamesDiffer(const std::vector<std::string>& names) {
+    bool sameComposed = true, equalIgnoringCase = true;
+    const std::string first = utf8::composed(names.front());
+    for (const std::string& n : names) {
+        sameComposed = sameComposed && utf8::composed(n) == first;
+        equalIgnoringCase = equalIgnoringCase && casefold::ciEquals(n, names.front());
+    }
+    if (sameComposed) return "in how their accents are encoded";
+    if (equalIgnoringCase) return "in letter case";
+    return "in letter case and in how their accents are encoded";
+}
+
 // Several items of folder that name could equally mean: none is read, since
 // any one of them could give another dictionary's text.
 void reportUnclear(const fs::path& folder, std::string_view name, const std::vector<std::string>& clashing,
                    bool* reported) {
+    const std::string_view how = howNamesDiffer(clashing);
     std::string text = "\"";
     text.append(name).append("\" is not clear: \"").append(folder.string()).append("\" holds ");
-    text.append(paths::quotedNames(clashing))
-        .append(", whose names differ only in letter case. Rename them so that no two of them differ only in "
-                "letter case.");
+    text.append(paths::quotedNames(clashing)).append(", whose names differ only ").append(how);
+    text.append(". Rename them so that no two of them differ only ");
+    // "in letter case and in how ..." is a pair of ways; either one alone
+    // still leaves two names unclear.
+    if (how.find(" and in ") != std::string_view::npos)
+        text.append("in letter case or in how their accents are encoded");
+    else
+        text.append(how);
+    text.append(".");
     showMessage(text);
     if (reported) *reported = true;
 }
@@ -98,6 +122,14 @@ fs::path resolveDictionary(const SearchFolders& folders, std::string_view name, 
         return {};
     }
     return best.path;
+}
+
+std::string referenceName(const fs::path& dic) {
+    std::string name = dic.filename().string();
+    if (!paths::isSafeComponent(name)) return {};
+    for (std::string_view d : {"__DLM", "__SDLM__", "__BR__", "__NUM__"})
+        if (casefold::ciFind(name, d) != std::string_view::npos) return {};
+    return name;
 }
 
 bool itemExists(const fs::path& p) {

@@ -36,6 +36,20 @@ std::vector<ListedItem> listVisible(const std::filesystem::path& folder, std::er
 std::filesystem::path resolveDictionary(const SearchFolders& folders, std::string_view name,
                                         bool* reported = nullptr, bool inGroups = true);
 
+// The name under which the references a lookup gives, and the result blocks
+// read through them, name the dictionary folder dic: the folder's name as it
+// stands on disk. The name stored in a dictionary when it was built may no
+// longer lead to its folder (the folder renamed since, in letter case,
+// composition or otherwise, and another folder holding the stored name more
+// closely); the folder's own name does, for every folder a lookup reads: an
+// item of the dictionary folder (one dictionary, "All  "), or the folder
+// resolveDictionary took a group's name to, so that no place asked before it
+// holds its exact name (that item would have matched the group's name at
+// least as closely). Empty when the name cannot stand in a reference: not
+// one safe path component, or holding "__DLM", "__SDLM__", "__BR__" or
+// "__NUM__" (ignoring case), which would split it.
+std::string referenceName(const std::filesystem::path& dic);
+
 // A file (fileName, found ignoring case) of the dictionary dicName, in the
 // folder resolveDictionary gives. Empty when no folder of that name is
 // found; reported is set when a message has said why (names that clash), so

@@ -4,10 +4,13 @@
 #include "core/search/store.h"
 
 #include "core/util/casefold.h"
+#include "core/util/files.h"
+#include "core/util/lines.h"
 #include "core/util/lists.h"
 #include "core/util/services.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -58,6 +61,49 @@ void readTxtLines(SearchState& state, const fs::path& txt, const std::vector<int
         lines.emplace_back(line);
     });
     if (!ok) showMessage("mSrcMod_GetText: cannot read \"" + txt.string() + "\": " + error);
+}
+
+// The name the dictionary in folder dic was built under: the name its
+// "ind" lines carry in their text references (the third field, before
+// "__SDLM__"), read from the first line. Empty when there is none to read.
+std::string builtName(const fs::path& dic) {
+    LineReader reader(findChildIgnoringCase(dic, "ind"));
+    std::string line;
+    if (!reader.isOpen() || !reader.next(line)) return {};
+    const std::vector<std::string_view> fields = splitDlm(line);
+    if (fields.size() < 3) return {};
+    const std::size_t at = casefold::ciFind(fields[2], kSdlm);
+    return at == std::string_view::npos ? std::string() : std::string(fields[2].substr(0, at));
+}
+
+// The result blocks of a dictionary made from a text name it in field 1, "("
+// name ")", as it was built; quotations and narrowing take the dictionary by
+// that name. When the folder has been renamed since, that name may lead to
+// another folder or to none, so the blocks among lines[from..] (read from
+// the folder dic) that name the dictionary as built name it as the folder
+// stands (referenceName), the name the lookup's references give: every
+// reader of a block then takes the folder its lines came from. A block
+// naming another name, and any other line, stays as it is.
+void nameBlocksAsTheFolderStands(std::vector<std::string>& lines, std::size_t from, const fs::path& dic) {
+    const std::string current = referenceName(dic);
+    if (current.empty()) return;
+    std::optional<std::string> built;  // read when a block first needs it
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        // A block has at least five TAB-separated fields.
+        const std::size_t open = line.find('\t');
+        const std::size_t close = open == std::string::npos ? open : line.find('\t', open + 1);
+        if (close == std::string::npos || close - open < 3 || line[open + 1] != '(' || line[close - 1] != ')')
+            continue;
+        std::size_t tabs = 2, at = close;
+        while (tabs < 4 && (at = line.find('\t', at + 1)) != std::string::npos) ++tabs;
+        if (tabs < 4) continue;
+        const std::string_view name = std::string_view(line).substr(open + 2, close - open - 3);
+        if (name == current) continue;
+        if (!built) built = builtName(dic);
+        if (built->empty() || name != *built) continue;
+        line.replace(open + 2, name.size(), current);
+    }
 }
 
 }  // namespace
@@ -127,7 +173,11 @@ std::string mSrcMod_GetText(SearchState& state, const SearchFolders& folders,
         // hiding the others.
         numbers.erase(numbers.begin(),
                       std::find_if(numbers.begin(), numbers.end(), [](int32_t n) { return n >= 1; }));
-        if (!d.reported) readTxtLines(state, d.txt, numbers, lines);
+        if (!d.reported) {
+            const std::size_t from = lines.size();
+            readTxtLines(state, d.txt, numbers, lines);
+            if (!d.txt.empty()) nameBlocksAsTheFolderStands(lines, from, d.txt.parent_path());
+        }
         if (cancelRequested()) break;
         backgroundTask();
     }

@@ -1,6 +1,7 @@
 #include "search_fixture.h"
 
 #include "core/search/search.h"
+#include "core/util/paths.h"
 #include "support/decomposed.h"
 
 using namespace tarsivel;
@@ -32,6 +33,38 @@ protected:
         writeFile(d / "qtx", "line of " + tag + "\n");
         writeFile(d / "qtxS", "line of " + tag + "\n");
         return d;
+    }
+    // A dictionary built as built, then renamed to folder inside parent,
+    // tagged as makeTagged tags it, except that its "txt" line 8 is a result
+    // block, as a dictionary made from a text holds them: tag, "(" built ")",
+    // "[1]", "", "1".
+    void makeRenamed(const fs::path& parent, const std::string& folder, const std::string& built,
+                     const std::string& tag) {
+        const fs::path scratch = root / "scratch";
+        const fs::path d = makeTagged(scratch, built, tag);
+        std::string txt;
+        for (int i = 1; i <= 7; ++i) txt += tag + " " + std::to_string(i) + "\n";
+        writeFile(d / "txt", txt + tag + "\t(" + built + ")\t[1]\t\t1\n");
+        fs::create_directories(parent);
+        fs::rename(d, parent / folder);
+        fs::remove_all(scratch);
+    }
+    // Every reader of the reference ref reads the folder tagged tag: its
+    // text is the block of that folder, and the quotation and narrowing of
+    // line 1 read that folder's lines, by the reference's name and by the
+    // name the block gives.
+    void expectReadersRead(const std::string& ref, const std::string& tag, const std::string& what) {
+        const std::string text = mSrcMod_GetText(state, folders, {ref});
+        ASSERT_EQ(text.rfind(tag + "\t(", 0), 0u) << what << ": " << text;
+        const std::size_t close = text.find(")\t");
+        ASSERT_NE(close, std::string::npos) << what << ": " << text;
+        const std::string inBlock = text.substr(tag.size() + 2, close - tag.size() - 2);
+        for (const std::string& name : {ref.substr(0, ref.find("__SDLM__")), inBlock}) {
+            const std::string html = mSrcMod_GetQtxHtml(state, folders, name, "x", {1}, 0, false);
+            EXPECT_NE(html.find("line of " + tag + "<br>"), std::string::npos) << what << ", " << name << ": " << html;
+            std::vector<int32_t> numbers{1};
+            EXPECT_TRUE(mSrcMod_NarrowDown(state, folders, name, numbers, tag, 0)) << what << ", " << name;
+        }
     }
     // What the readers of a dictionary name give: the "txt" line 8, whether
     // the quotation of line 1 holds "line of tag", whether narrowing line 1
@@ -265,6 +298,12 @@ TEST_F(Store, ALookupAndItsReadersTakeANameToOneFolder) {
          {{"", "\u00C9tude", "cased"}, {"G", nfdEtude, "nfd"}}, "", etude, "nfd"},
         {"case in the first place that has it", {{"", "\u00C9tude", "cased"}, {"G", nfdEtude, "nfd"}}, "",
          "\u00C9TUDE", "cased"},
+        {"the exact name in a group before another composition in the dictionary folder",
+         {{"", nfdEtude, "nfd"}, {"G", etude, "grp"}}, "G", etude, "grp"},
+        {"both compositions in one folder, the composed name",
+         {{"", etude, "nfc"}, {"", nfdEtude, "nfd"}}, "", etude, "nfc"},
+        {"both compositions in one folder, the decomposed name",
+         {{"", etude, "nfc"}, {"", nfdEtude, "nfd"}}, "", nfdEtude, "nfd"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -284,6 +323,114 @@ TEST_F(Store, ALookupAndItsReadersTakeANameToOneFolder) {
         }
         expectReadsTag(c.name, c.tag, c.what);
         EXPECT_TRUE(rec.messages.empty()) << c.what << ": " << rec.messages.front();
+        rec.messages.clear();
+    }
+}
+
+// A folder renamed after its build (in letter case, in composition, or
+// wholly) keeps the name it was built under in its "ind" references and in
+// its result blocks, and another folder may bear that name more closely. The
+// folder a lookup reads is the folder every reader of each reference it
+// gives reads: the text, the quotation and narrowing, by the reference's
+// name and by the name in the block the text gives back. One dictionary, a
+// group's first search (which writes "index.txt") and its next one, "All  ".
+TEST_F(Store, EveryReaderOfALookupsReferenceReadsTheFolderTheLookupRead) {
+    struct Dic {
+        std::string place;  // "": the dictionary folder; else a group
+        std::string folder, built, tag;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Dic> dics;
+        int mode;
+        std::string name;              // a dictionary, a group or "All  "
+        std::vector<std::string> read; // the tags of the folders the lookup reads, in its order
+        std::string index = {};        // "index.txt" of the group "G" when not ""
+    };
+    const std::string etude = "\u00E9tude", nfdEtude = test::decomposed(etude);
+    const Case cases[] = {
+        {"renamed in case in the dictionary folder, one dictionary",
+         {{"", "roman", "Roman", "home"}, {"G", "Roman", "Roman", "grp"}}, 0, "roman", {"home"}},
+        {"renamed in case in the dictionary folder, all",
+         {{"", "roman", "Roman", "home"}, {"G", "Roman", "Roman", "grp"}}, 1, "All  ", {"home"}},
+        {"renamed in case in a group", {{"", "Roman", "Roman", "home"}, {"G", "roman", "Roman", "grp"}}, 1, "G",
+         {"grp"}},
+        {"renamed in composition in the dictionary folder, one dictionary",
+         {{"", nfdEtude, etude, "nfd"}, {"G", etude, etude, "grp"}}, 0, etude, {"nfd"}},
+        {"renamed in composition in the dictionary folder, all",
+         {{"", nfdEtude, etude, "nfd"}, {"G", etude, etude, "grp"}}, 1, "All  ", {"nfd"}},
+        {"renamed in composition in a group", {{"", etude, etude, "home"}, {"G", nfdEtude, etude, "grp"}}, 1, "G",
+         {"grp"}},
+        {"renamed in case and composition", {{"", test::decomposed("\u00C9TUDE"), etude, "up"},
+                                              {"G", etude, etude, "grp"}}, 0, "\u00C9TUDE", {"up"}},
+        {"a group's list naming it ignoring case",
+         {{"", "roman", "Roman", "home"}, {"H", "Roman", "Roman", "grp"}}, 1, "G", {"home"}, "ROMAN\n"},
+        {"renamed beside a name its built name is unclear with",
+         {{"", "roman", "Roman", "home"}, {"", "ROMAN", "ROMAN", "caps"}}, 1, "All  ", {"caps", "home"}},
+        {"renamed wholly beside a new one of its built name",
+         {{"", "Roman-old", "Roman", "old"}, {"", "Roman", "Roman", "new"}}, 0, "Roman-old", {"old"}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const fs::path base = root / ("renamed" + std::to_string(i));
+        folders.dictionaryFolder = base / "DictionaryFolder";
+        folders.dictionaryGroupFolder = base / "DictionaryGroupFolder";
+        fs::create_directories(folders.dictionaryFolder);
+        fs::create_directories(folders.dictionaryGroupFolder);
+        for (const Dic& d : c.dics)
+            makeRenamed(d.place.empty() ? folders.dictionaryFolder : folders.dictionaryGroupFolder / d.place,
+                        d.folder, d.built, d.tag);
+        if (!c.index.empty()) writeFile(folders.dictionaryGroupFolder / "G" / "index.txt", c.index);
+        const bool group = c.mode != 0 && c.name != "All  ";
+        for (int search = 0; search < (group ? 2 : 1); ++search) {
+            const std::string what = std::string(c.what) + (search ? ", the next search" : "");
+            const WordListRows rows = lookup(c.name, c.mode, 0, "roi");
+            ASSERT_EQ(rows.rows.size(), c.read.size()) << what;
+            for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+                EXPECT_EQ(rows.rows[r].display, " roi (" + c.read[r] + ")") << what;
+                expectReadersRead(rows.rows[r].reference, c.read[r], what);
+            }
+            EXPECT_TRUE(rec.messages.empty()) << what << ": " << rec.messages.front();
+            rec.messages.clear();
+        }
+    }
+}
+
+// Where several folders could equally be meant, the message says how their
+// names differ: in letter case, in how their accents are encoded (one
+// stored composed, one decomposed, or partly), or in both.
+TEST_F(Store, AnUnclearNameSaysHowTheNamesDiffer) {
+    const std::string etude = "\u00E9tude", nfdEtude = test::decomposed(etude);
+    // u with diaeresis and acute: composed, decomposed, and half of each.
+    const std::string u = "\u01D8", nfdU = test::decomposed(u), halfU = "\u00FC\u0301";
+    struct Case {
+        std::vector<std::string> folders;
+        std::string name;
+        std::vector<std::string> clashing;  // in byte order
+        std::string how;
+    };
+    const Case cases[] = {
+        {{"ROMAN", "Roman"}, "roman", {"ROMAN", "Roman"}, "in letter case. Rename them so that no two of them "
+                                                           "differ only in letter case."},
+        {{etude, nfdEtude}, "\u00C9TUDE", {nfdEtude, etude},
+         "in how their accents are encoded. Rename them so that no two of them differ only in how their "
+         "accents are encoded."},
+        {{nfdU, halfU}, u, {nfdU, halfU}, "in how their accents are encoded. Rename them so that no two of them "
+                                          "differ only in how their accents are encoded."},
+        {{"\u00C9tude", nfdEtude}, "\u00C9TUDE", {nfdEtude, "\u00C9tude"},
+         "in letter case and in how their accents are encoded. Rename them so that no two of them differ only "
+         "in letter case or in how their accents are encoded."},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        folders.dictionaryFolder = root / ("unclear" + std::to_string(i));
+        for (const std::string& f : c.folders) makeT(folders.dictionaryFolder, f);
+        EXPECT_TRUE(mSrcMod_GetTxtFi(folders, c.name).empty()) << i;
+        EXPECT_EQ(rec.messages, std::vector<std::string>{"\"" + c.name + "\" is not clear: \"" +
+                                                         folders.dictionaryFolder.string() + "\" holds " +
+                                                         paths::quotedNames(c.clashing) +
+                                                         ", whose names differ only " + c.how})
+            << i;
         rec.messages.clear();
     }
 }
