@@ -92,10 +92,12 @@ bool checkTarget(const fs::path& dictionaryFolder, const std::string& dicName, f
     }
     paths::NamedChild named = paths::findNamedChild(dictionaryFolder, dicName);
     if (!named.clashing.empty()) {
+        std::vector<std::string> names = named.clashing;
+        names.push_back(dicName);
         showMessage("The dictionary " + inQuotes(dicName) + " was not made: the dictionary folder holds " +
-                    paths::quotedNames(named.clashing) +
-                    ", whose names differ from it only in letter case, so it is not clear which one it "
-                    "would replace. Rename or remove all but one of them first.");
+                    paths::quotedNames(named.clashing) + ", whose names differ from it only " +
+                    std::string(paths::howNamesDiffer(names)) +
+                    ", so it is not clear which one it would replace. Rename or remove all but one of them first.");
         return false;
     }
     existing = named.path.empty() ? dictionaryFolder / dicName : named.path;

@@ -43,27 +43,11 @@ std::vector<ListedItem> listVisible(const fs::path& folder, std::error_code* err
 
 namespace {
 
-// How the names of items that one name could equally mean differ from one
-// another, for the message that names them: in letter case, in how their
-// accents are encoded (canonically equal names, one stored composed and one
-// decomposed, which look alike), or in both.
-std::string_view howNamesDiffer(const std::vector<std::string>& names) {
-    bool sameComposed = true, equalIgnoringCase = true;
-    const std::string first = utf8::composed(names.front());
-    for (const std::string& n : names) {
-        sameComposed = sameComposed && utf8::composed(n) == first;
-        equalIgnoringCase = equalIgnoringCase && casefold::ciEquals(n, names.front());
-    }
-    if (sameComposed) return "in how their accents are encoded";
-    if (equalIgnoringCase) return "in letter case";
-    return "in letter case and in how their accents are encoded";
-}
-
 // Several items of folder that name could equally mean: none is read, since
 // any one of them could give another dictionary's text.
 void reportUnclear(const fs::path& folder, std::string_view name, const std::vector<std::string>& clashing,
                    bool* reported) {
-    const std::string_view how = howNamesDiffer(clashing);
+    const std::string_view how = paths::howNamesDiffer(clashing);
     std::string text = "\"";
     text.append(name).append("\" is not clear: \"").append(folder.string()).append("\" holds ");
     text.append(paths::quotedNames(clashing)).append(", whose names differ only ").append(how);

@@ -67,4 +67,16 @@ std::string quotedNames(const std::vector<std::string>& names) {
     return out;
 }
 
+std::string_view howNamesDiffer(const std::vector<std::string>& names) {
+    bool sameComposed = true, equalIgnoringCase = true;
+    const std::string first = utf8::composed(names.front());
+    for (const std::string& n : names) {
+        sameComposed = sameComposed && utf8::composed(n) == first;
+        equalIgnoringCase = equalIgnoringCase && casefold::ciEquals(n, names.front());
+    }
+    if (sameComposed) return "in how their accents are encoded";
+    if (equalIgnoringCase) return "in letter case";
+    return "in letter case and in how their accents are encoded";
+}
+
 } // namespace tarsivel::paths

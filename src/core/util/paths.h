@@ -45,5 +45,11 @@ NamedChild findNamedChild(const std::filesystem::path& folder, std::string_view 
 
 // "a", "b" and "c": names in quotes, for a message.
 std::string quotedNames(const std::vector<std::string>& names);
+// How names that one name could equally mean differ from one another, for
+// the message that names them: "in letter case", "in how their accents are
+// encoded" (canonically equal names, one stored composed and one decomposed,
+// which look alike) or "in letter case and in how their accents are
+// encoded". names is not empty.
+std::string_view howNamesDiffer(const std::vector<std::string>& names);
 
 } // namespace tarsivel::paths

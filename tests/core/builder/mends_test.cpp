@@ -146,30 +146,49 @@ TEST(Mends, ANameDifferingOnlyInCaseIsTheExistingDictionary) {
     EXPECT_TRUE(contains(readFile(dics / typed / "ind"), "(" + typed + ")__DLM__" + typed + "__SDLM__"));
 }
 
-// When several folders differ from the name only in letter case (made by
-// hand), it is not clear which one a build would replace: it is refused,
-// naming them, and nothing changes. The exact name is still that folder.
+// When several folders differ from the name only in letter case or in how
+// their accents are encoded (made by hand), it is not clear which one a
+// build would replace: it is refused, naming them and how they differ, and
+// nothing changes. The exact name is still that folder.
 TEST(Mends, ANameThatCouldMeanSeveralFoldersIsRefused) {
-    TempDir dir;
-    const fs::path dics = dir / "dics";
-    for (const char* name : {"Roman", "ROMAN"}) {
-        fs::create_directories(dics / name);
-        writeFile(dics / name / "txt", std::string(name) + "\n");
+    const std::string u = "\u01D8", nfdU = test::decomposed(u), halfU = "\u00FC\u0301";
+    const std::string nfdEtude = test::decomposed("\u00C9tude");
+    struct Case {
+        std::vector<std::string> folders;  // in byte order
+        std::string typed;
+        std::string how;
+    };
+    const Case cases[] = {
+        {{"ROMAN", "Roman"}, "roman", "in letter case"},
+        {{nfdU, halfU}, u, "in how their accents are encoded"},
+        {{nfdEtude, "\u00C9TUDE"}, "\u00E9tude", "in letter case and in how their accents are encoded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempDir dir;
+        const fs::path dics = dir / "dics";
+        for (const std::string& name : c.folders) {
+            fs::create_directories(dics / name);
+            writeFile(dics / name / "txt", name + "\n");
+        }
+        writeFile(dir / "a.txt", "words\n");
+        const auto before = snapshot(dics);
+        RecordingServices services;
+        RecordingBuildObserver log;
+        ScopedServices scope(services);
+        EXPECT_EQ(mDDMod_MakeDicFromText(dir / "a.txt", dics, c.typed, log, {}, 0, false, false),
+                  BuildOutcome::Failed);
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_TRUE(contains(services.messages[0], "\"" + c.folders[0] + "\" and \"" + c.folders[1] +
+                                                       "\", whose names differ from it only " + c.how + ", so"))
+            << services.messages[0];
+        EXPECT_TRUE(services.questions.empty());
+        EXPECT_TRUE(log.rows.empty());
+        EXPECT_EQ(mDDMod_MakeDicFromText(dir / "a.txt", dics, c.folders[1], log, {}, 0, false, false),
+                  BuildOutcome::KeptExisting);
+        EXPECT_EQ(services.questions.size(), 1u);
+        EXPECT_EQ(snapshot(dics), before);
     }
-    writeFile(dir / "a.txt", "words\n");
-    const auto before = snapshot(dics);
-    RecordingServices services;
-    RecordingBuildObserver log;
-    ScopedServices scope(services);
-    EXPECT_EQ(mDDMod_MakeDicFromText(dir / "a.txt", dics, "roman", log, {}, 0, false, false), BuildOutcome::Failed);
-    ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_TRUE(contains(services.messages[0], "\"ROMAN\" and \"Roman\"")) << services.messages[0];
-    EXPECT_TRUE(services.questions.empty());
-    EXPECT_TRUE(log.rows.empty());
-    EXPECT_EQ(mDDMod_MakeDicFromText(dir / "a.txt", dics, "Roman", log, {}, 0, false, false),
-              BuildOutcome::KeptExisting);
-    EXPECT_EQ(services.questions.size(), 1u);
-    EXPECT_EQ(snapshot(dics), before);
 }
 
 TEST(Mends, BadSourcesBuildNothing) {
