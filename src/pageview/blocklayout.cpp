@@ -158,19 +158,17 @@ void smallCaps(QString& text, int from, int length, std::size_t style, std::vect
 }
 
 // Lays the rows of layout out at width where a browser wraps them: each
-// ends at the last of breaks (textbreak::lineBreaks of the layout's text)
-// up to which it fits, the spaces before that place hanging past the edge;
-// a row in which no such place fits ends between grapheme clusters where it
-// fills up, as with overflow-wrap: break-word (the pages' browser lets such
-// a word run past the edge, which this view, without a horizontal scroll
-// bar, would cut off).
+// ends at the last of breaks (textbreak::lineBreaks of the block's text as
+// the page has it, chars) up to which it fits, the spaces before that place
+// hanging past the edge; a row in which no such place fits ends between
+// grapheme clusters where it fills up, as with overflow-wrap: break-word
+// (the pages' browser lets such a word run past the edge, which this view,
+// without a horizontal scroll bar, would cut off).
 //
 // Qt ends a row only at its own opportunities (after "/", never before a
 // small kana, ...), so the layout wraps anywhere: Qt fills the row with the
 // clusters that fit, and the row is laid out again to end at the last break
-// in it. Qt counts a row's length in glyphs (a ligature is one glyph for two
-// or three characters), so the count that ends it there is found in a try or
-// two.
+// in it (endRowAt).
 // Where the spaces before at (back to start) begin: a row's text without the
 // spaces Qt lets hang past its edge.
 int beforeSpaces(const QString& text, int start, int at) {
@@ -178,19 +176,41 @@ int beforeSpaces(const QString& text, int start, int at) {
     return at;
 }
 
-void endRowAt(QTextLine& line, const QString& text, int end) {
+// Lays line out again to end at end (its spaces hanging), at width. Qt can
+// be asked for a row of a number of columns, which it counts in its glyph
+// clusters: a ligature ("fi", "ffl") is one for two or three characters, a
+// letter with its combining marks one for several. Where the row then ends,
+// its hanging spaces left out, grows with the count, and a count of one per
+// character of the row is never too few; so the count that ends it at end
+// is searched for between a count known to end it before and one known to
+// end it after, each try landing inside them: first where the characters
+// missing (or too many) say, which is exact when every character is a
+// cluster of its own, then halving. Qt never ends a row inside one of its
+// clusters (the caller makes sure end is not: see marksAfterSpaces_); were
+// it so, the row would end at the last count that stays before end.
+void endRowAt(QTextLine& line, const QString& text, int end, qreal width) {
     const int start = line.textStart();
     const int target = beforeSpaces(text, start, end);
+    auto endWith = [&](int columns) {
+        line.setNumColumns(columns, width);  // width: centred and right-aligned rows stay so
+        return beforeSpaces(text, start, line.textStart() + line.textLength());
+    };
+    int before = 0, after = -1;  // counts known to end the row before target, after it (-1: none yet)
     int columns = std::max(1, target - start);
-    for (int tries = 0; tries < 8; ++tries) {
-        line.setNumColumns(columns);
-        const int at = beforeSpaces(text, start, line.textStart() + line.textLength());
+    for (int tries = 0;; ++tries) {
+        const int at = endWith(columns);
         if (at == target) return;
-        columns = std::max(1, columns + target - at);
+        if (at < target) before = columns;
+        else after = columns;
+        if (after >= 0 && after - before <= 1) break;
+        int next = at < target ? columns + (target - at) : columns - (at - target);
+        if (tries >= 2 && after >= 0) next = before + (after - before) / 2;
+        columns = std::clamp(next, before + 1, after >= 0 ? after - 1 : std::max(next, before + 1));
     }
+    endWith(before > 0 ? before : after);
 }
 
-void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& breaks) {
+void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& breaks, std::u16string_view chars) {
     const QString& text = layout.text();
     const int n = int(text.size());
     auto first = breaks.begin();  // the first break after the row's start
@@ -202,12 +222,18 @@ void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& b
         if (filled >= n) continue;
         while (first != breaks.end() && int(*first) <= start) ++first;
         auto last = std::upper_bound(first, breaks.end(), std::size_t(filled));
-        if (last == first) continue;  // no break fits: it ends where it fills up
-        int end = int(*(last - 1));
-        if (beforeSpaces(text, start, end) == start) continue;  // spaces alone
-        // A mark carried by the space before the break hangs with it.
-        while (end < n && text[end].isMark()) ++end;
-        if (end != filled) endRowAt(line, text, end);
+        if (last != first && beforeSpaces(text, start, int(*(last - 1))) > start) {
+            const int end = int(*(last - 1));
+            if (end != filled) endRowAt(line, text, end, width);
+            continue;
+        }
+        // No break fits: the row ends between grapheme clusters where it
+        // fills up (Qt may have cut a letter from its marks where they are
+        // in different formats), keeping one cluster at least.
+        if (textbreak::isCharacterBoundary(chars, std::size_t(filled))) continue;
+        int end = int(textbreak::previousCharacter(chars, std::size_t(filled)));
+        if (end <= start) end = int(textbreak::nextCharacter(chars, std::size_t(filled)));
+        endRowAt(line, text, end, width);
     }
     layout.endLayout();
 }
@@ -334,17 +360,41 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
                 stretches.push_back({int(from - piece.start), int(to - from), style, false});
         }
     }
+    // Where a row may end, and of those the ones inside a grapheme cluster:
+    // between a space and a mark it carries (" ̓Α" in the Greek texts), where a
+    // browser begins the next row with the mark. Qt ends a row inside one
+    // of its clusters of glyphs never, but between two items always may,
+    // and a format range ends an item: so the mark begins a range of its
+    // own, in the same format (drawn as before, the page's text untouched).
+    const std::u16string_view chars(reinterpret_cast<const char16_t*>(page.text.utf16()) + piece.start,
+                                    std::size_t(piece.end - piece.start));
+    textbreak::lineBreaks(chars, breaks_);
+    marksAfterSpaces_.clear();
+    for (const std::size_t b : breaks_)
+        if (chars[b - 1] == u' ' && chars[b] >= 0x300 && !textbreak::isCharacterBoundary(chars, b))
+            marksAfterSpaces_.push_back(int(b));
+
     // Each in its style's face, and what that face lacks in the face a
     // browser takes for it (which may write a cluster composed in text).
     QList<QTextLayout::FormatRange> ranges;
     std::vector<FontOf> fonts;  // of each range
     std::vector<FaceRun> runs;
+    auto split = marksAfterSpaces_.cbegin();
     for (const Stretch& s : stretches) {
         runs.clear();
         const Formats& formats = formatsOf(s.style);
         fallbackRuns(text, s.from, s.length, *formats.face, *formats.standard, runs);
         for (const FaceRun& r : runs) {
-            ranges.append({r.from, r.length, styleFormat(s.style, s.small, r.face)});
+            const QTextCharFormat& format = styleFormat(s.style, s.small, r.face);
+            int from = r.from;
+            const int to = r.from + r.length;
+            while (split != marksAfterSpaces_.cend() && *split <= from) ++split;
+            for (; split != marksAfterSpaces_.cend() && *split < to; ++split) {
+                ranges.append({from, *split - from, format});
+                fonts.push_back({s.style, s.small, r.face});
+                from = *split;
+            }
+            ranges.append({from, to - from, format});
             fonts.push_back({s.style, s.small, r.face});
         }
     }
@@ -363,10 +413,7 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
                                                              : Qt::AlignLeft);
     layout->setTextOption(option);
 
-    textbreak::lineBreaks(std::u16string_view(reinterpret_cast<const char16_t*>(page.text.utf16()) + piece.start,
-                                              std::size_t(piece.end - piece.start)),
-                          breaks_);
-    layRows(*layout, width, breaks_);
+    layRows(*layout, width, breaks_, chars);
     std::vector<qreal> rowTops{0};
     rowTops.reserve(std::size_t(layout->lineCount()) + 1);
     for (int i = 0; i < layout->lineCount(); ++i) {
