@@ -177,17 +177,18 @@ int beforeSpaces(const QString& text, int start, int at) {
 }
 
 // Lays line out again to end at end (its spaces hanging), at width. Qt can
-// be asked for a row of a number of columns, which it counts in its glyph
-// clusters: a ligature ("fi", "ffl") is one for two or three characters, a
-// letter with its combining marks one for several. Where the row then ends,
-// its hanging spaces left out, grows with the count, and a count of one per
-// character of the row is never too few; so the count that ends it at end
-// is searched for between a count known to end it before and one known to
-// end it after, each try landing inside them: first where the characters
-// missing (or too many) say, which is exact when every character is a
-// cluster of its own, then halving. Qt never ends a row inside one of its
-// clusters (the caller makes sure end is not: see marksAfterSpaces_); were
-// it so, the row would end at the last count that stays before end.
+// be asked for a row of a number of columns, which it counts in its
+// clusters of glyphs: a ligature ("fi", "ffl") is one for two or three
+// letters, a letter with the marks its face composes with it one, a mark
+// the face places on its letter one of its own. Where the row then ends,
+// its hanging spaces left out, grows with the count; so the count that
+// ends it at end is searched for between one known to end it before and
+// one known to end it after, each try landing between them: first the
+// characters other than marks (exact in most text), then where the line
+// through what the tries gave reaches end, then halving. Qt never ends a
+// row inside one of its clusters (the caller makes sure end is not: see
+// marksAfterSpaces_); were it so, the row would end at the last count that
+// stays before end.
 void endRowAt(QTextLine& line, const QString& text, int end, qreal width) {
     const int start = line.textStart();
     const int target = beforeSpaces(text, start, end);
@@ -195,16 +196,23 @@ void endRowAt(QTextLine& line, const QString& text, int end, qreal width) {
         line.setNumColumns(columns, width);  // width: centred and right-aligned rows stay so
         return beforeSpaces(text, start, line.textStart() + line.textLength());
     };
-    int before = 0, after = -1;  // counts known to end the row before target, after it (-1: none yet)
-    int columns = std::max(1, target - start);
+    // A mark that begins the row or follows a space begins a cluster.
+    int columns = 0;
+    for (int i = start; i < target; ++i) columns += !text[i].isMark() || i == start || text[i - 1] == QLatin1Char(' ');
+    columns = std::max(1, columns);
+    // Counts known to end the row before target, after it (-1: none yet),
+    // and where they end it.
+    int before = 0, beforeAt = start, after = -1, afterAt = 0;
     for (int tries = 0;; ++tries) {
         const int at = endWith(columns);
         if (at == target) return;
-        if (at < target) before = columns;
-        else after = columns;
+        if (at < target) before = columns, beforeAt = at;
+        else after = columns, afterAt = at;
         if (after >= 0 && after - before <= 1) break;
-        int next = at < target ? columns + (target - at) : columns - (at - target);
-        if (tries >= 2 && after >= 0) next = before + (after - before) / 2;
+        int next;
+        if (after < 0) next = int(std::ceil(qreal(before) * (target - start) / std::max(1, beforeAt - start)));
+        else if (tries < 2) next = before + int(std::lround(qreal(after - before) * (target - beforeAt) / (afterAt - beforeAt)));
+        else next = before + (after - before) / 2;
         columns = std::clamp(next, before + 1, after >= 0 ? after - 1 : std::max(next, before + 1));
     }
     endWith(before > 0 ? before : after);
