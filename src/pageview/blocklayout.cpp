@@ -157,18 +157,6 @@ void smallCaps(QString& text, int from, int length, std::size_t style, std::vect
     if (end > runStart) stretches.push_back({runStart, end - runStart, style, runSmall});
 }
 
-// Lays the rows of layout out at width where a browser wraps them: each
-// ends at the last of breaks (textbreak::lineBreaks of the block's text as
-// the page has it, chars) up to which it fits, the spaces before that place
-// hanging past the edge; a row in which no such place fits ends between
-// grapheme clusters where it fills up, as with overflow-wrap: break-word
-// (the pages' browser lets such a word run past the edge, which this view,
-// without a horizontal scroll bar, would cut off).
-//
-// Qt ends a row only at its own opportunities (after "/", never before a
-// small kana, ...), so the layout wraps anywhere: Qt fills the row with the
-// clusters that fit, and the row is laid out again to end at the last break
-// in it (endRowAt).
 // Where the spaces before at (back to start) begin: a row's text without the
 // spaces Qt lets hang past its edge.
 int beforeSpaces(const QString& text, int start, int at) {
@@ -210,14 +198,29 @@ void endRowAt(QTextLine& line, const QString& text, int end, qreal width) {
         else after = columns, afterAt = at;
         if (after >= 0 && after - before <= 1) break;
         int next;
-        if (after < 0) next = int(std::ceil(qreal(before) * (target - start) / std::max(1, beforeAt - start)));
-        else if (tries < 2) next = before + int(std::lround(qreal(after - before) * (target - beforeAt) / (afterAt - beforeAt)));
-        else next = before + (after - before) / 2;
+        if (after < 0)
+            next = int(std::ceil(qreal(before) * (target - start) / std::max(1, beforeAt - start)));
+        else if (tries < 2)
+            next = before + int(std::lround(qreal(after - before) * (target - beforeAt) / (afterAt - beforeAt)));
+        else
+            next = before + (after - before) / 2;
         columns = std::clamp(next, before + 1, after >= 0 ? after - 1 : std::max(next, before + 1));
     }
     endWith(before > 0 ? before : after);
 }
 
+// Lays the rows of layout out at width where a browser wraps them: each
+// ends at the last of breaks (textbreak::lineBreaks of chars, the block's
+// text as the page has it) up to which it fits, the spaces before that place
+// hanging past the edge; a row in which no such place fits ends between
+// grapheme clusters where it fills up, as with overflow-wrap: break-word
+// (the pages' browser lets such a word run past the edge, which this view,
+// without a horizontal scroll bar, would cut off).
+//
+// Qt ends a row only at its own opportunities (after "/", never before a
+// small kana, ...), so the layout wraps anywhere: Qt fills the row with the
+// clusters that fit, and the row is laid out again to end at the last break
+// in it (endRowAt).
 void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& breaks, std::u16string_view chars) {
     const QString& text = layout.text();
     const int n = int(text.size());
@@ -369,11 +372,12 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
         }
     }
     // Where a row may end, and of those the ones inside a grapheme cluster:
-    // between a space and a mark it carries (" ̓Α" in the Greek texts), where a
-    // browser begins the next row with the mark. Qt ends a row inside one
-    // of its clusters of glyphs never, but between two items always may,
-    // and a format range ends an item: so the mark begins a range of its
-    // own, in the same format (drawn as before, the page's text untouched).
+    // between a space and a mark it carries (" ̓Α" in the Greek texts), where
+    // a browser begins the next row with the mark. Qt never ends a row inside
+    // one of its clusters of glyphs, which a space and its mark are, but it
+    // may between two items, and a format range ends an item: so the mark
+    // begins a range of its own, in the same format (it is drawn as before,
+    // and the page's text and offsets stay as they are).
     const std::u16string_view chars(reinterpret_cast<const char16_t*>(page.text.utf16()) + piece.start,
                                     std::size_t(piece.end - piece.start));
     textbreak::lineBreaks(chars, breaks_);
