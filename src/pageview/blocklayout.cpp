@@ -157,20 +157,6 @@ void smallCaps(QString& text, int from, int length, std::size_t style, std::vect
     if (end > runStart) stretches.push_back({runStart, end - runStart, style, runSmall});
 }
 
-// Lays the rows of layout out at width where a browser wraps them: each
-// ends at the last of breaks (textbreak::lineBreaks of the layout's text)
-// up to which it fits, the spaces before that place hanging past the edge;
-// a row in which no such place fits ends between grapheme clusters where it
-// fills up, as with overflow-wrap: break-word (the pages' browser lets such
-// a word run past the edge, which this view, without a horizontal scroll
-// bar, would cut off).
-//
-// Qt ends a row only at its own opportunities (after "/", never before a
-// small kana, ...), so the layout wraps anywhere: Qt fills the row with the
-// clusters that fit, and the row is laid out again to end at the last break
-// in it. Qt counts a row's length in glyphs (a ligature is one glyph for two
-// or three characters), so the count that ends it there is found in a try or
-// two.
 // Where the spaces before at (back to start) begin: a row's text without the
 // spaces Qt lets hang past its edge.
 int beforeSpaces(const QString& text, int start, int at) {
@@ -178,19 +164,64 @@ int beforeSpaces(const QString& text, int start, int at) {
     return at;
 }
 
-void endRowAt(QTextLine& line, const QString& text, int end) {
+// Lays line out again to end at end (its spaces hanging), at width. Qt can
+// be asked for a row of a number of columns, which it counts in its
+// clusters of glyphs: a ligature ("fi", "ffl") is one for two or three
+// letters, a letter with the marks its face composes with it one, a mark
+// the face places on its letter one of its own. Where the row then ends,
+// its hanging spaces left out, grows with the count; so the count that
+// ends it at end is searched for between one known to end it before and
+// one known to end it after, each try landing between them: first the
+// characters other than marks (exact in most text), then where the line
+// through what the tries gave reaches end, then halving. Qt never ends a
+// row inside one of its clusters (the caller makes sure end is not: see
+// marksAfterSpaces_); were it so, the row would end at the last count that
+// stays before end.
+void endRowAt(QTextLine& line, const QString& text, int end, qreal width) {
     const int start = line.textStart();
     const int target = beforeSpaces(text, start, end);
-    int columns = std::max(1, target - start);
-    for (int tries = 0; tries < 8; ++tries) {
-        line.setNumColumns(columns);
-        const int at = beforeSpaces(text, start, line.textStart() + line.textLength());
+    auto endWith = [&](int columns) {
+        line.setNumColumns(columns, width);  // width: centred and right-aligned rows stay so
+        return beforeSpaces(text, start, line.textStart() + line.textLength());
+    };
+    // A mark that begins the row or follows a space begins a cluster.
+    int columns = 0;
+    for (int i = start; i < target; ++i) columns += !text[i].isMark() || i == start || text[i - 1] == QLatin1Char(' ');
+    columns = std::max(1, columns);
+    // Counts known to end the row before target, after it (-1: none yet),
+    // and where they end it.
+    int before = 0, beforeAt = start, after = -1, afterAt = 0;
+    for (int tries = 0;; ++tries) {
+        const int at = endWith(columns);
         if (at == target) return;
-        columns = std::max(1, columns + target - at);
+        if (at < target) before = columns, beforeAt = at;
+        else after = columns, afterAt = at;
+        if (after >= 0 && after - before <= 1) break;
+        int next;
+        if (after < 0)
+            next = int(std::ceil(qreal(before) * (target - start) / std::max(1, beforeAt - start)));
+        else if (tries < 2)
+            next = before + int(std::lround(qreal(after - before) * (target - beforeAt) / (afterAt - beforeAt)));
+        else
+            next = before + (after - before) / 2;
+        columns = std::clamp(next, before + 1, after >= 0 ? after - 1 : std::max(next, before + 1));
     }
+    endWith(before > 0 ? before : after);
 }
 
-void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& breaks) {
+// Lays the rows of layout out at width where a browser wraps them: each
+// ends at the last of breaks (textbreak::lineBreaks of chars, the block's
+// text as the page has it) up to which it fits, the spaces before that place
+// hanging past the edge; a row in which no such place fits ends between
+// grapheme clusters where it fills up, as with overflow-wrap: break-word
+// (the pages' browser lets such a word run past the edge, which this view,
+// without a horizontal scroll bar, would cut off).
+//
+// Qt ends a row only at its own opportunities (after "/", never before a
+// small kana, ...), so the layout wraps anywhere: Qt fills the row with the
+// clusters that fit, and the row is laid out again to end at the last break
+// in it (endRowAt).
+void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& breaks, std::u16string_view chars) {
     const QString& text = layout.text();
     const int n = int(text.size());
     auto first = breaks.begin();  // the first break after the row's start
@@ -202,12 +233,18 @@ void layRows(QTextLayout& layout, qreal width, const std::vector<std::size_t>& b
         if (filled >= n) continue;
         while (first != breaks.end() && int(*first) <= start) ++first;
         auto last = std::upper_bound(first, breaks.end(), std::size_t(filled));
-        if (last == first) continue;  // no break fits: it ends where it fills up
-        int end = int(*(last - 1));
-        if (beforeSpaces(text, start, end) == start) continue;  // spaces alone
-        // A mark carried by the space before the break hangs with it.
-        while (end < n && text[end].isMark()) ++end;
-        if (end != filled) endRowAt(line, text, end);
+        if (last != first && beforeSpaces(text, start, int(*(last - 1))) > start) {
+            const int end = int(*(last - 1));
+            if (end != filled) endRowAt(line, text, end, width);
+            continue;
+        }
+        // No break fits: the row ends between grapheme clusters where it
+        // fills up (Qt may have cut a letter from its marks where they are
+        // in different formats), keeping one cluster at least.
+        if (textbreak::isCharacterBoundary(chars, std::size_t(filled))) continue;
+        int end = int(textbreak::previousCharacter(chars, std::size_t(filled)));
+        if (end <= start) end = int(textbreak::nextCharacter(chars, std::size_t(filled)));
+        endRowAt(line, text, end, width);
     }
     layout.endLayout();
 }
@@ -335,13 +372,39 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
                 stretches.push_back({int(from - piece.start), int(to - from), style, false});
         }
     }
+    // Where a row may end, and of those the ones inside a grapheme cluster:
+    // between a space and a mark it carries (" ̓Α" in the Greek texts), where
+    // a browser begins the next row with the mark. Qt never ends a row inside
+    // one of its clusters of glyphs, which a space and its mark are, but it
+    // may between two items, and a format range ends an item: so the mark
+    // begins a range of its own, in the same format (it is drawn as before,
+    // and the page's text and offsets stay as they are).
+    const std::u16string_view chars(reinterpret_cast<const char16_t*>(page.text.utf16()) + piece.start,
+                                    std::size_t(piece.end - piece.start));
+    textbreak::lineBreaks(chars, breaks_);
+    marksAfterSpaces_.clear();
+    for (const std::size_t b : breaks_)
+        if (chars[b - 1] == u' ' && chars[b] >= 0x300 && !textbreak::isCharacterBoundary(chars, b))
+            marksAfterSpaces_.push_back(int(b));
+
     // Each in its style's face, and what that face lacks in the face a
     // browser takes for it (which may write a cluster composed in text).
     QList<QTextLayout::FormatRange> ranges;
     std::vector<FontOf> fonts;  // of each range
     std::vector<FaceRun> runs;
+    // Appends [from, from + length) in font: a mark a space carries begins a
+    // range of its own.
+    auto split = marksAfterSpaces_.cbegin();
     const auto add = [&](int from, int length, const FontOf& font) {
-        ranges.append({from, length, styleFormat(font.style, font.small, font.fallback)});
+        const QTextCharFormat& format = styleFormat(font.style, font.small, font.fallback);
+        const int to = from + length;
+        while (split != marksAfterSpaces_.cend() && *split <= from) ++split;
+        for (; split != marksAfterSpaces_.cend() && *split < to; ++split) {
+            ranges.append({from, *split - from, format});
+            fonts.push_back(font);
+            from = *split;
+        }
+        ranges.append({from, to - from, format});
         fonts.push_back(font);
     };
     for (const Stretch& s : stretches) {
@@ -387,10 +450,7 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
                                                              : Qt::AlignLeft);
     layout->setTextOption(option);
 
-    textbreak::lineBreaks(std::u16string_view(reinterpret_cast<const char16_t*>(page.text.utf16()) + piece.start,
-                                              std::size_t(piece.end - piece.start)),
-                          breaks_);
-    layRows(*layout, width, breaks_);
+    layRows(*layout, width, breaks_, chars);
     std::vector<qreal> rowTops{0};
     rowTops.reserve(std::size_t(layout->lineCount()) + 1);
     for (int i = 0; i < layout->lineCount(); ++i) {

@@ -154,6 +154,7 @@ private:
     };
     std::unordered_map<KernKey, qreal, KernKeyHash> kerns_;
     std::vector<std::size_t> breaks_;  // of the block being laid out
+    std::vector<int> marksAfterSpaces_;  // its breaks between a space and a mark the space carries
 };
 
 } // namespace tarsivel::ui

@@ -183,6 +183,193 @@ TEST(PageView, RowsBreakWhereABrowserBreaksThem) {
     }
 }
 
+namespace {
+
+// Where the rows of a page's lines end, laid out at a width as the view lays
+// them out, against where a browser ends them: each at the last place a row
+// may end (textbreak::lineBreaks) up to which it fits, a row in which none
+// fits where it fills up, between grapheme clusters. What fits is measured
+// on the line laid out unwrapped in the same formats.
+struct RowEnds {
+    long ends = 0, faults = 0;
+    std::string example;  // the first fault: "row|what follows"
+};
+
+void checkRowEnds(const pagemodel::Page& page, int width, RowEnds& out) {
+    BlockMap blocks;
+    blocks.setPage(&page);
+    BlockLayout layouts(blocks);
+    std::vector<std::size_t> breaks;
+    for (std::size_t l = 0; l < page.lines.size(); ++l) {
+        const std::size_t block = blocks.firstBlock(l);
+        const Piece piece = blocks.pieceOf(block);
+        const QTextLayout& layout = *layouts.laid(block, width, block).layout;
+        const std::u16string_view chars = lineChars(page, page.lines[l]).substr(0, std::size_t(piece.end - piece.start));
+        textbreak::lineBreaks(chars, breaks);
+        QTextLayout unwrapped(layout.text(), layout.font());
+        unwrapped.setFormats(layout.formats());
+        QTextOption option = layout.textOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        unwrapped.setTextOption(option);
+        unwrapped.beginLayout();
+        const QTextLine whole = unwrapped.createLine();
+        unwrapped.endLayout();
+        // Whether [from, to) without the spaces it ends in fits in a row
+        // (by more than a pixel: Qt also counts a last glyph's overhang).
+        const auto fits = [&](int from, int to) {
+            while (to > from && chars[std::size_t(to - 1)] == u' ') --to;
+            return whole.cursorToX(to) - whole.cursorToX(from) < width - 1;
+        };
+        for (int i = 0; i + 1 < layout.lineCount(); ++i) {
+            const int start = layout.lineAt(i).textStart(), end = start + layout.lineAt(i).textLength();
+            const auto after = std::upper_bound(breaks.begin(), breaks.end(), std::size_t(end));
+            const bool breakInRow = after != breaks.begin() && int(*(after - 1)) > start;
+            bool fault;
+            if (breakInRow) {
+                // At a break, and the next one does not fit.
+                fault = int(*(after - 1)) != end || (after != breaks.end() && fits(start, int(*after)));
+            } else {
+                // Filled up to a cluster that does not fit.
+                fault = !textbreak::isCharacterBoundary(chars, std::size_t(end)) ||
+                        fits(start, int(textbreak::nextCharacter(chars, std::size_t(end))));
+            }
+            ++out.ends;
+            if (fault && out.faults++ == 0)
+                out.example = std::to_string(width) + " px: " + layout.text().mid(start, end - start).toStdString() + "|" +
+                              layout.text().mid(end, 6).toStdString();
+        }
+        if (layout.lineCount() == 0 || layout.lineAt(layout.lineCount() - 1).textStart() +
+                                               layout.lineAt(layout.lineCount() - 1).textLength() != int(chars.size()))
+            if (out.faults++ == 0) out.example = "line " + std::to_string(l) + " not laid out whole";
+    }
+}
+
+} // namespace
+
+TEST(PageView, EveryRowEndsAtTheLastBreakThatFitsOrFilledBetweenClusters) {
+    // Decomposed Greek draws a letter and its marks as one glyph, or as a
+    // glyph each where its face has no letter with those marks; small
+    // capitals put the letter and its marks in two formats; ligatures draw
+    // two or three letters as one glyph; a row ends after both spaces
+    // between two words, never between them; a word wider than the row is
+    // cut where the row fills up, never inside a letter.
+    const auto nfd = [](const char* s) { return QString::fromUtf8(s).normalized(QString::NormalizationForm_D); };
+    const QStringList words = nfd("ᾠδῇ ᾳῳ ἀνδρῳ ψυχῇ τῇ ἀρετῇ ᾄδω θεῷ ὦ Ἥρην ἀοιδῇ").split(' ');
+    const auto lines = [](const QStringList& words, const QString& between, const char* tag) {
+        // Spaces kept as they are where there are two.
+        std::string body = between.size() > 1 ? "<p style=\"white-space: pre-wrap\">" : "<p class=\"v1\">";
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            QStringList turned = words.mid(i) + words.mid(0, i);
+            body += std::string("<") + tag + ">" + turned.join(between).toStdString() + "</" + tag + "><br>\n";
+        }
+        return body + "</p>";
+    };
+    const QString word = words.join(QString()) + words.join(QString());
+    const QStringList ligatures = QString("offing baffled affluent fine office fifty waffle shuffling fiefs").split(' ');
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* family;
+        bool edel;
+    };
+    const Case cases[] = {
+        {"decomposed Greek", lines(words, " ", "span"), "Helvetica", false},
+        {"decomposed Greek in small capitals", lines(words, " ", "propername"), "Helvetica", true},
+        {"ligatures", lines(ligatures, " ", "span"), "DejaVu Sans", false},
+        {"two spaces between words", lines(words + ligatures, "  ", "span"), "Helvetica", false},
+        {"a word wider than the row", lines({word, "ἀρετῇ"}, " ", "span"), "Helvetica", false},
+        {"a word wider than the row in small capitals", lines({word, "ἀρετῇ"}, " ", "propername"), "Helvetica", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pagemodel::Page page = pagemodel::parsePage(styledPage(c.body, c.family, "16", c.edel));
+        ASSERT_EQ(page.text.contains("  "), c.body.find("  ") != std::string::npos);
+        RowEnds ends;
+        for (int width = 120; width <= 720; width += 5) checkRowEnds(page, width, ends);
+        EXPECT_GT(ends.ends, 400);
+        EXPECT_EQ(ends.faults, 0) << "of " << ends.ends << " row ends, e.g. at " << ends.example;
+    }
+    // The ligatures are there (DejaVu Sans has them).
+    QTextLayout layout("offing baffled", QFont("DejaVu Sans", 16));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    EXPECT_LT(layout.lineAt(0).glyphRuns().at(0).glyphIndexes().size(), 14);
+}
+
+TEST(PageView, RowsLaidOutAgainKeepTheLinesAlignment) {
+    // A row that ends before where Qt filled it is laid out again; it stays
+    // centred or right-aligned as its line is.
+    const std::string text = "Li quens Guillelmes chevauche par la terre de Nerbone ou il a bien cent chevaliers";
+    for (const char* align : {"center", "right"}) {
+        SCOPED_TRACE(align);
+        Shown shown(page(std::string("<p style=\"text-align: ") + align + "\">" + text + "</p>"), QSize(300, 200));
+        const qreal width = shown->viewport()->width() - 16;  // the body's margins
+        const QTextLayout& layout = shown->layoutOf(0);
+        ASSERT_GT(layout.lineCount(), 2);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine row = layout.lineAt(i);
+            const qreal room = width - row.naturalTextWidth();
+            EXPECT_NEAR(row.cursorToX(row.textStart()), align[0] == 'c' ? room / 2 : room, 1) << "row " << i;
+        }
+    }
+}
+
+TEST(PageView, AMarkASpaceCarriesBeginsTheNextRowWhereTheRowEndsAtThatSpace) {
+    // The Greek texts write some breathings after a space (" ̓Αφροδίτης",
+    // "καὶ  ̓́Ερως", the two spaces one in a page). A browser may end a row
+    // at that space, and begins the next row with the mark. The page's
+    // characters stay as they are for copy, find, the caret and a double
+    // click.
+    const QString line = QString::fromUtf8("μή μοι δῶρ' ἐρατὰ πρόφερε χρυσέης \u0313Αφροδίτης: καὶ \u0313\u0301Ερως ἔρχεται");
+    const std::string body = "<p class=\"p1\">" + line.toStdString() + "</p>";
+    for (const QString word : {QString::fromUtf8("\u0313Αφροδίτης"), QString::fromUtf8("\u0313\u0301Ερως")}) {
+        SCOPED_TRACE(word.toStdString());
+        const qsizetype mark = line.indexOf(word);
+        const int marks = word.startsWith(QString::fromUtf8("\u0313\u0301")) ? 2 : 1;
+        // A view just wide enough for the text before those spaces.
+        qreal upTo = 0;
+        {
+            Shown wide(styledPage(body, "Helvetica", "28"), QSize(2000, 200));
+            ASSERT_EQ(wide->layoutOf(0).lineCount(), 1);
+            upTo = wide->layoutOf(0).lineAt(0).cursorToX(mark - 1);
+        }
+        Shown shown(styledPage(body, "Helvetica", "28"));
+        shown->resize(int(upTo) + 16 + 4 + shown->width() - shown->viewport()->width(), 300);
+        pumpEvents();
+        ASSERT_EQ(shown.text(), line);
+        const QTextLayout& layout = shown->layoutOf(0);
+        ASSERT_GE(layout.lineCount(), 2);
+        EXPECT_EQ(line.mid(0, layout.lineAt(0).textLength()).toStdString(), line.left(mark).toStdString());
+        EXPECT_EQ(layout.lineAt(1).textStart(), mark);
+        EXPECT_EQ(layout.text()[mark], QChar(0x0313));
+
+        // The mark is drawn where it stands: at the row's start, left of its
+        // letter (where nothing else is).
+        const QRectF letter = shown->cursorRect(mark + marks);
+        const QImage image = shown.grab();
+        int ink = 0;
+        for (int y = int(letter.top()); y < int(letter.bottom()); ++y)
+            for (int x = 0; x < int(letter.left()) - 1; ++x) ink += qGray(image.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 5) << "left of the letter at x = " << letter.left();
+
+        // The caret stands before the mark's space or after the mark, never between.
+        for (int x = -4; x < int(letter.left()) + 6; ++x)
+            EXPECT_EQ(shown->offsetAt(QPointF(x, letter.center().y())), mark + marks) << x;
+        // A double click selects the word as the page has it; find and copy
+        // take the mark with its space.
+        QTest::mouseDClick(shown->viewport(), Qt::LeftButton, {}, QPointF(letter.left() + 10, letter.center().y()).toPoint());
+        const textbreak::Span span = textbreak::wordAt(lineChars(*shown->page(), shown->page()->lines[0]), std::size_t(mark + marks));
+        EXPECT_EQ(shown->selectedText(), line.mid(qsizetype(span.start), qsizetype(span.end - span.start)));
+        shown->clearSelection();
+        ASSERT_TRUE(shown->find(line.mid(mark - 1, marks + 3)));
+        EXPECT_EQ(shown->selectionStart(), mark - 1);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(shown.view.get(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), line.mid(mark - 1, marks + 3));
+    }
+}
+
 TEST(PageView, FindGoesOnFromTheMatchWrapsAndIgnoresCase) {
     Shown shown(page(longBody(400, "Li <targetstring>rollant</targetstring> e ROLLANT")));
     const qsizetype first = shown.text().indexOf("rollant");
@@ -424,7 +611,8 @@ TEST(PageView, PointsAndRowStepsPutTheCaretOnlyBetweenClusters) {
     // capitals of decomposed Greek (the letter is in the format of the small
     // letters, its marks in the other; a row wrapped inside a word may end
     // between a letter and its iota subscript, which they make a capital
-    // iota), and U+200C or U+034F before a mark.
+    // iota), U+200C or U+034F before a mark, and a row that begins with the
+    // mark the space before it carries (" ̓Α", the row ending at the space).
     const auto decomposed = [](const char* s) {
         return QString::fromUtf8(s).normalized(QString::NormalizationForm_D).toStdString();
     };
@@ -438,8 +626,9 @@ TEST(PageView, PointsAndRowStepsPutTheCaretOnlyBetweenClusters) {
         std::string body;
         bool edel;
     };
-    std::string greek = "<p class=\"v1\">", plain = "<p class=\"v1\">";
+    std::string greek = "<p class=\"v1\">", plain = "<p class=\"v1\">", spaced = "<p class=\"v1\">";
     for (int i = 0; i < 8; ++i) {
+        spaced += "μοι δῶρ'" + std::string(std::size_t(i) * 2, 'x') + " \u0313Αφροδίτης καὶ \u0313\u0301Ερως χρυσέης \u0313Αχαιοί<br>\n";
         greek += "Li <propername>" + names.mid(i * 3).toStdString() + "</propername> dist<br>\n";
         plain += marked[std::size_t(i) % 2] + " " + marked[std::size_t(i + 1) % 2] + " " + marked[std::size_t(i) % 2] +
                  std::string(std::size_t(i), 'x') + "<br>\n";
@@ -448,7 +637,8 @@ TEST(PageView, PointsAndRowStepsPutTheCaretOnlyBetweenClusters) {
     for (int i = 0; i < 40; ++i) word += decomposed("ᾠδῇᾳῳ") + std::string(std::size_t(i % 3), 'x');
     const Case cases[] = {{"small capitals", greek + "</p>", true},
                           {"a word wrapped anywhere", "<p class=\"v1\"><propername>" + word + "</propername></p>", true},
-                          {"U+034F and U+200C", plain + "</p>", false}};
+                          {"U+034F and U+200C", plain + "</p>", false},
+                          {"a mark after a space", spaced + "</p>", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Shown shown(page(c.body, c.edel), QSize(250, 200));
@@ -469,6 +659,8 @@ TEST(PageView, PointsAndRowStepsPutTheCaretOnlyBetweenClusters) {
                 rowStarts.push_back(shown->page()->lines[l].start + layout.lineAt(i).textStart());
         }
         ASSERT_GT(rowStarts.size(), 8u);  // rows wrapped, and more than the view holds
+        if (c.name == std::string("a mark after a space"))
+            ASSERT_TRUE(std::any_of(rowStarts.begin(), rowStarts.end(), [&](qsizetype at) { return shown.text()[at].isMark(); }));
         for (const qsizetype rowStart : rowStarts) {
             shown->setSelection(rowStart, rowStart);
             const qreal y = shown->cursorRect(rowStart).center().y();
