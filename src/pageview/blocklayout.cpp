@@ -384,7 +384,7 @@ BlockLayout::Laid& BlockLayout::laid(std::size_t block, qreal width, std::size_t
     textbreak::lineBreaks(chars, breaks_);
     marksAfterSpaces_.clear();
     for (const std::size_t b : breaks_)
-        if (chars[b - 1] == u' ' && chars[b] >= 0x300 && !textbreak::isCharacterBoundary(chars, b))
+        if (chars[b] >= 0x300 && !textbreak::isCharacterBoundary(chars, b))
             marksAfterSpaces_.push_back(int(b));
 
     // Each in its style's face, and what that face lacks in the face a

@@ -352,21 +352,20 @@ public:
     // Writes the clusters drawn through their composed form composed, and
     // gives the runs of faces.
     void runs(std::vector<FaceRun>& out) {
-        const Cluster* current = nullptr;  // the last chosen: its face goes on over those of none
+        const Face* current = nullptr;
         for (const Cluster& c : clusters_)
             if (c.state == Cluster::Chosen) {
-                current = &c;
+                current = c.face;
                 break;
             }
         for (const Cluster& c : clusters_) {
             if (c.composed) writeComposed(c);
             if (c.missing) writeMissing(c);
-            if (c.state == Cluster::Chosen) current = &c;
-            const Face* face = current ? current->face : nullptr;
-            if (!out.empty() && out.back().face == face && out.back().from + out.back().length == c.start)
+            if (c.state == Cluster::Chosen) current = c.face;
+            if (!out.empty() && out.back().face == current && out.back().from + out.back().length == c.start)
                 out.back().length += c.end - c.start;
             else
-                out.push_back({c.start, c.end - c.start, face});
+                out.push_back({c.start, c.end - c.start, current});
         }
     }
 

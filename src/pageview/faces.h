@@ -103,10 +103,9 @@ inline const Face* fallbackFace(char32_t c) { return fallbackFace(&c, 1); }
 // written in text as a noncharacter of its length (U+FFFF, U+10FFFF), which
 // Qt draws as the face's missing-glyph box, as a browser draws it (Qt would
 // draw the character itself, of a script no face covers, in a font that is
-// none). Controls and the default ignorable
-// code points (U+00AD, U+200B-U+200F, U+2060, U+FEFF, the variation
-// selectors, ...), which are drawn as nothing, take no face: they go with
-// the stretch around them.
+// none). Controls and the default ignorable code points (U+00AD,
+// U+200B-U+200F, U+2060, U+FEFF, the variation selectors, ...), which are
+// drawn as nothing, take no face: they go with the stretch around them.
 struct FaceRun {
     int from = 0, length = 0;
     const Face* face = nullptr;  // nullptr: the face asked for

@@ -103,8 +103,10 @@ std::optional<DesignMetrics> fileMetrics(const QRawFont& font) {
     return fileMetricsLocked(font);
 }
 
-BoxMetrics boxMetrics(const QRawFont& font) {
-    if (!isFace(font)) return BoxMetrics{std::round(font.ascent()), std::round(font.descent())};
+namespace {
+
+// boxMetrics of a font that is a face.
+BoxMetrics faceBoxMetrics(const QRawFont& font) {
     static QHash<QString, std::optional<DesignMetrics>> faces;
     static QHash<QString, BoxMetrics> known;  // by face and size
     const std::lock_guard guard(fontsLock());
@@ -124,13 +126,20 @@ BoxMetrics boxMetrics(const QRawFont& font) {
     return *m;
 }
 
+} // namespace
+
+BoxMetrics boxMetrics(const QRawFont& font) {
+    if (!isFace(font)) return BoxMetrics{std::round(font.ascent()), std::round(font.descent())};
+    return faceBoxMetrics(font);
+}
+
 qreal placeLine(QTextLine& line, QStringView text, const BoxMetrics& strut, qreal y) {
     qreal above = strut.above, below = strut.below;
     const auto take = [&](const QList<QGlyphRun>& glyphRuns) {
         for (const QGlyphRun& run : glyphRuns) {
             const QRawFont font = run.rawFont();
             if (!isFace(font)) continue;  // boxes of Qt's own: the row keeps its box
-            const BoxMetrics m = boxMetrics(font);
+            const BoxMetrics m = faceBoxMetrics(font);
             above = std::max(above, m.above);
             below = std::max(below, m.below);
         }
