@@ -46,16 +46,17 @@ void pump(int ms) {
 double timeLoad(TextWindow* w, const std::function<void()>& f) {
     ResultViewer* view = w->currentViewer();
     QEventLoop loop;
-    bool ok = false;
+    bool ok = false, loaded = false;
     auto c = QObject::connect(view, &ResultViewer::pageLoaded, &loop, [&](bool good) {
         ok = good;
+        loaded = true;
         loop.quit();
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     QElapsedTimer t;
     t.start();
     f();
-    loop.exec();
+    if (!loaded) loop.exec();  // a small page may be loaded before f returns
     const double ms = double(t.nsecsElapsed()) / 1e6;
     QObject::disconnect(c);
     if (!ok) std::printf("the viewer reported a failed load\n");
